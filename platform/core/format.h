@@ -29,12 +29,12 @@ struct FormatArg {
     };
 
     template <typename T>
-        requires(std::is_integral_v<T> && std::is_signed_v<T> && !std::is_same_v<T, bool>)
-    FormatArg(T v) : kind(Kind::Int), bits(sizeof(T) * 8), i(v) {}
+    requires(std::is_integral_v<T>&& std::is_signed_v<T> && !std::is_same_v<T, bool>) FormatArg(T v)
+        : kind(Kind::Int), bits(sizeof(T) * 8), i(v) {}
     template <typename T>
-        requires(std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool> &&
-                 !std::is_same_v<T, char16_t>)
-    FormatArg(T v) : kind(Kind::UInt), bits(sizeof(T) * 8), u(v) {}
+    requires(std::is_integral_v<T>&& std::is_unsigned_v<T> && !std::is_same_v<T, bool> &&
+             !std::is_same_v<T, char16_t>) FormatArg(T v)
+        : kind(Kind::UInt), bits(sizeof(T) * 8), u(v) {}
     FormatArg(bool v) : kind(Kind::Int), bits(32), i(v ? 1 : 0) {}
     FormatArg(char16_t v) : kind(Kind::UInt), bits(16), u(v) {}
     FormatArg(double v) : kind(Kind::Double), d(v) {}
@@ -46,11 +46,11 @@ struct FormatArg {
     FormatArg(const std::u16string& v) : kind(Kind::WideString), ws(v.c_str()) {}
     FormatArg(const std::string& v) : kind(Kind::NarrowString), ns(v.c_str()) {}
     template <typename T>
-        requires(std::is_enum_v<T>)
-    FormatArg(T v) : FormatArg(static_cast<std::underlying_type_t<T>>(v)) {}
+    requires(std::is_enum_v<T>) FormatArg(T v) : FormatArg(static_cast<std::underlying_type_t<T>>(v)) {}
     template <typename T>
-        requires(!std::is_same_v<std::remove_cv_t<T>, char> && !std::is_same_v<std::remove_cv_t<T>, char16_t>)
-    FormatArg(T* v) : kind(Kind::Pointer), bits(sizeof(void*) * 8), p(v) {}
+    requires(!std::is_same_v<std::remove_cv_t<T>, char> && !std::is_same_v<std::remove_cv_t<T>, char16_t>)
+        FormatArg(T* v)
+        : kind(Kind::Pointer), bits(sizeof(void*) * 8), p(v) {}
 };
 
 // Formats with the device's printf conventions: %s is a UTF-16 string, %S an
