@@ -19,6 +19,14 @@ public:
     virtual int WaitFd() { return -1; }
     virtual bool TryAcquire() { return false; }
 
+    // Events: what SetEvent and ResetEvent do to the object. Every kind of
+    // event implements them (the platform's events, the socket layer's
+    // WSAEVENTs), so that either call works on any event handle and the socket
+    // layer can signal any event a socket is selected onto. FALSE when the
+    // object is no event.
+    virtual bool SetSignal() { return false; }
+    virtual bool ResetSignal() { return false; }
+
     // Called when a handle to the object is closed.
     virtual void OnHandleClosed() {}
 };
