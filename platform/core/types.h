@@ -39,6 +39,8 @@ using LPBYTE = BYTE*;
 using LPDWORD = DWORD*;
 using PLONG = LONG*;
 using HANDLE = void*;
+using HINSTANCE = void*;
+using HMODULE = HINSTANCE;
 using HRESULT = std::int32_t;
 using COLORREF = DWORD; // 0x00BBGGRR
 
