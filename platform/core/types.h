@@ -44,6 +44,12 @@ using HMODULE = HINSTANCE;
 using HRESULT = std::int32_t;
 using COLORREF = DWORD; // 0x00BBGGRR
 
+// An opaque place in a collection or a control's list of items; NULL is none.
+namespace platform {
+struct Position;
+}
+using POSITION = platform::Position*;
+
 #ifndef TRUE
 #define TRUE 1
 #endif
