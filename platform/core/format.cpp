@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/core/codepage.h"
+
 namespace platform {
 namespace {
 
@@ -237,9 +239,20 @@ void AppendInteger(std::u16string& out, const Conversion& c, const FormatArg& a)
     AppendPadded(out, c, prefix, digits, c.zero && !c.left && c.precision < 0);
 }
 
+// 8-bit text is in the ANSI code page.
+std::u16string FromNarrow(std::string_view bytes) {
+    return DecodeCodePage(CP_ACP, bytes, false).value_or(u"");
+}
+
 void AppendCharacter(std::u16string& out, const Conversion& c, const FormatArg& a) {
-    char16_t unit = static_cast<char16_t>(IntegerBits(a, c.wideChar ? 16 : 8));
-    AppendPadded(out, c, u"", std::u16string_view(&unit, 1), false);
+    std::u16string text;
+    if (c.wideChar) {
+        text = static_cast<char16_t>(IntegerBits(a, 16));
+    } else {
+        char byte = static_cast<char>(IntegerBits(a, 8));
+        text = FromNarrow(std::string_view(&byte, 1));
+    }
+    AppendPadded(out, c, u"", text, false);
 }
 
 // The device writes exponents with at least three digits ("1.5e+003").
@@ -289,7 +302,7 @@ void AppendString(std::u16string& out, const Conversion& c, const FormatArg& a) 
         size_t n = 0;
         while (n < limit && a.ns[n])
             ++n;
-        AppendAscii(text, std::string_view(a.ns, n));
+        text = FromNarrow(std::string_view(a.ns, n));
     } else {
         text = std::u16string(u"(null)").substr(0, limit);
     }

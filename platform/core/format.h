@@ -54,7 +54,7 @@ struct FormatArg {
 };
 
 // Formats with the device's printf conventions: %s is a UTF-16 string, %S an
-// 8-bit one, %c, %d %i %u %x %X %o, %l (32-bit), %h, %I64d %I64u %I64x, %ll,
+// 8-bit one in the ANSI code page, %c, %d %i %u %x %X %o, %l (32-bit), %h, %I64d %I64u %I64x, %ll,
 // %f %lf %e %g, %p, widths, precisions, flags and '*'. A mismatched or missing
 // argument prints the marker below.
 std::u16string FormatArgs(std::u16string_view format, std::span<const FormatArg> args);

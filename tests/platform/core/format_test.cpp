@@ -98,6 +98,7 @@ TEST(Format, StringsAndCharacters) {
         {Format(u"(%c%c)", 'A', 'Z'), u"(AZ)"},
         {Format(u"%c", u'\u00E9'), u"\u00E9"},
         {Format(u"%C|%hc", 'x', 'y'), u"x|y"},
+        {Format(u"%S|%C", "caf\xE9", '\x80'), u"caf\u00E9|\u20AC"}, // 8-bit text is in the ANSI code page
         {Format(u"[%3c]", u'z'), u"[  z]"},
         {Format(u"%s", u"\u65E5\u672C"), u"\u65E5\u672C"},
     });
