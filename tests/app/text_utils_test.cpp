@@ -29,10 +29,9 @@ TEST(TextUtils, FindNoCase) {
     EXPECT_EQ(FindNoCase(u"abc", u"abcd"), nullptr);
     const TCHAR* umlauts = u"ÄÖÜ straße";
     EXPECT_EQ(FindNoCase(umlauts, u"äöü STRAßE"), umlauts); // any script, unit by unit
-              nullptr == nullptr ? FindNoCase(u"ÄÖÜ straße", u"ÄÖÜ") : nullptr);
-              EXPECT_EQ(FindNoCase(header, u""), header); // an empty pattern ends at once
-              EXPECT_EQ(FindNoCase(header, nullptr), nullptr);
-              EXPECT_EQ(FindNoCase(nullptr, u"a"), nullptr);
+    EXPECT_EQ(FindNoCase(header, u""), header);             // an empty pattern ends at once
+    EXPECT_EQ(FindNoCase(header, nullptr), nullptr);
+    EXPECT_EQ(FindNoCase(nullptr, u"a"), nullptr);
 }
 
 TEST(TextUtils, ReplaceAll) {
