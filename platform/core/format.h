@@ -6,6 +6,7 @@
 // message but can never read or write memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -43,6 +44,7 @@ struct FormatArg {
     FormatArg(char16_t* v) : kind(Kind::WideString), ws(v) {}
     FormatArg(const char* v) : kind(Kind::NarrowString), ns(v) {}
     FormatArg(char* v) : kind(Kind::NarrowString), ns(v) {}
+    FormatArg(std::nullptr_t) : kind(Kind::Pointer), bits(sizeof(void*) * 8), p(nullptr) {}
     FormatArg(const std::u16string& v) : kind(Kind::WideString), ws(v.c_str()) {}
     FormatArg(const std::string& v) : kind(Kind::NarrowString), ns(v.c_str()) {}
     template <typename T>
