@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/core/codepage.h"
+
 namespace {
 
 constexpr size_t kStep = 1024;
@@ -72,4 +74,34 @@ BOOL CBuffer::EnsureBuffer(size_t n) {
     if (n > kMaxCapacity - m_nLength)
         return FALSE;
     return Reserve(m_nLength + n);
+}
+
+BOOL CBuffer::Print(LPCSTR text) { return text ? Add(text, std::strlen(text)) : TRUE; }
+
+BOOL CBuffer::Print(LPCWSTR text, UINT codePage) {
+    if (!text)
+        return TRUE;
+    const auto encoded = platform::EncodeCodePage(codePage, text, false);
+    return encoded && Add(encoded->bytes.data(), encoded->bytes.size());
+}
+
+BOOL CBuffer::ReadLine(CString& line, BOOL peek, UINT codePage) {
+    line.Empty();
+    if (m_nLength == 0)
+        return FALSE;
+    const BYTE* end = static_cast<const BYTE*>(std::memchr(m_pBuffer, '\n', m_nLength));
+    if (!end)
+        return FALSE;
+    const size_t length = static_cast<size_t>(end - m_pBuffer);
+    const auto text = platform::DecodeCodePage(
+        codePage, std::string_view(reinterpret_cast<const char*>(m_pBuffer), length), false);
+    if (text) {
+        line = CString(*text);
+        const int cr = line.ReverseFind(u'\r');
+        if (cr >= 0)
+            line = line.Left(cr);
+    }
+    if (!peek)
+        Remove(length + 1);
+    return TRUE;
 }

@@ -31,6 +31,17 @@ public:
     // writes into the tail and raises m_nLength. FALSE as for Add.
     BOOL EnsureBuffer(size_t n);
 
+    // Appends the bytes of an 8-bit text, without its null; a null text adds
+    // nothing.
+    BOOL Print(LPCSTR text);
+    // Appends a UTF-16 text converted to the code page; a null text adds
+    // nothing, an unknown code page gives FALSE.
+    BOOL Print(LPCWSTR text, UINT codePage);
+    // The bytes before the first LF, read in the code page and cut at their
+    // last CR; removed with the LF unless peek is set. FALSE (and an empty
+    // line) while no whole line is held.
+    BOOL ReadLine(CString& line, BOOL peek = FALSE, UINT codePage = 0);
+
     // Replaces zlib (or raw deflate) data by what it decompresses to. The hint
     // is the expected size, used as the first room. FALSE, with the contents
     // kept, when the data does not decode.

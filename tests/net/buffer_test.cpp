@@ -149,6 +149,52 @@ TEST(Buffer, RemoveDropsFromTheFront) {
     }
 }
 
+TEST(Buffer, ReadLineTakesWholeLinesOnly) {
+    struct Case {
+        Bytes input;
+        BOOL peek;
+        BOOL found;
+        std::u16string line;
+        Bytes left;
+    };
+    const std::vector<Case> cases = {
+        {BytesOf("abc"), FALSE, FALSE, u"", BytesOf("abc")},
+        {{}, FALSE, FALSE, u"", {}},
+        {BytesOf("ab\rcd\nxy"), FALSE, TRUE, u"ab", BytesOf("xy")},
+        {BytesOf("ab\rcd\nxy"), TRUE, TRUE, u"ab", BytesOf("ab\rcd\nxy")},
+        {BytesOf("a\rb\r\n"), FALSE, TRUE, u"a\rb", {}},
+        {BytesOf("\nrest"), FALSE, TRUE, u"", BytesOf("rest")},
+        {BytesOf("GET /announce HTTP/1.1\r\nHost: x\r\n"), FALSE, TRUE, u"GET /announce HTTP/1.1",
+         BytesOf("Host: x\r\n")},
+        {Bytes{'c', 0xE9, '\n'}, FALSE, TRUE, u"c\u00E9", {}}, // the ANSI code page, 1252
+    };
+    for (const Case& c : cases) {
+        CBuffer buffer;
+        if (!c.input.empty())
+            Fill(buffer, c.input);
+        CString line(u"stale");
+        EXPECT_EQ(buffer.ReadLine(line, c.peek), c.found);
+        EXPECT_EQ(line, c.line.c_str());
+        EXPECT_EQ(Contents(buffer), c.left);
+    }
+    CBuffer buffer;
+    Fill(buffer, BytesOf("caf\xC3\xA9\n"));
+    CString line;
+    EXPECT_TRUE(buffer.ReadLine(line, FALSE, 65001));
+    EXPECT_EQ(line, u"café");
+}
+
+TEST(Buffer, PrintAppendsTextInACodePage) {
+    CBuffer buffer;
+    EXPECT_TRUE(buffer.Print("GET "));
+    EXPECT_TRUE(buffer.Print(static_cast<LPCSTR>(nullptr)));
+    EXPECT_TRUE(buffer.Print(u"/caf\u00E9 ", 1252));
+    EXPECT_TRUE(buffer.Print(u"caf\u00E9", 65001));
+    EXPECT_TRUE(buffer.Print(static_cast<LPCWSTR>(nullptr), 1252));
+    EXPECT_EQ(Contents(buffer), BytesOf("GET /caf\xE9 caf\xC3\xA9"));
+    EXPECT_FALSE(buffer.Print(u"x", 12345));
+}
+
 TEST(Buffer, InflateDecodesZlibAndRawDeflate) {
     const Bytes text = Text(5000);
     struct Case {
