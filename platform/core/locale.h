@@ -1,0 +1,63 @@
+// The locale: the device answers every locale with English (United States)
+// names and pictures.
+#pragma once
+
+#include "platform/core/types.h"
+
+using LCID = DWORD;
+using LCTYPE = DWORD;
+
+constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
+constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
+
+constexpr LCTYPE LOCALE_NOUSEROVERRIDE = 0x80000000;
+constexpr LCTYPE LOCALE_SSHORTDATE = 0x1F; // "M/d/yyyy"
+constexpr LCTYPE LOCALE_SLONGDATE = 0x20;  // "dddd, MMMM dd, yyyy"
+constexpr LCTYPE LOCALE_S1159 = 0x28;      // "AM"
+constexpr LCTYPE LOCALE_S2359 = 0x29;      // "PM"
+// Day names run from Monday (1) to Sunday (7).
+constexpr LCTYPE LOCALE_SDAYNAME1 = 0x2A;
+constexpr LCTYPE LOCALE_SDAYNAME2 = 0x2B;
+constexpr LCTYPE LOCALE_SDAYNAME3 = 0x2C;
+constexpr LCTYPE LOCALE_SDAYNAME4 = 0x2D;
+constexpr LCTYPE LOCALE_SDAYNAME5 = 0x2E;
+constexpr LCTYPE LOCALE_SDAYNAME6 = 0x2F;
+constexpr LCTYPE LOCALE_SDAYNAME7 = 0x30;
+constexpr LCTYPE LOCALE_SABBREVDAYNAME1 = 0x31;
+constexpr LCTYPE LOCALE_SABBREVDAYNAME2 = 0x32;
+constexpr LCTYPE LOCALE_SABBREVDAYNAME3 = 0x33;
+constexpr LCTYPE LOCALE_SABBREVDAYNAME4 = 0x34;
+constexpr LCTYPE LOCALE_SABBREVDAYNAME5 = 0x35;
+constexpr LCTYPE LOCALE_SABBREVDAYNAME6 = 0x36;
+constexpr LCTYPE LOCALE_SABBREVDAYNAME7 = 0x37;
+constexpr LCTYPE LOCALE_SMONTHNAME1 = 0x38;
+constexpr LCTYPE LOCALE_SMONTHNAME2 = 0x39;
+constexpr LCTYPE LOCALE_SMONTHNAME3 = 0x3A;
+constexpr LCTYPE LOCALE_SMONTHNAME4 = 0x3B;
+constexpr LCTYPE LOCALE_SMONTHNAME5 = 0x3C;
+constexpr LCTYPE LOCALE_SMONTHNAME6 = 0x3D;
+constexpr LCTYPE LOCALE_SMONTHNAME7 = 0x3E;
+constexpr LCTYPE LOCALE_SMONTHNAME8 = 0x3F;
+constexpr LCTYPE LOCALE_SMONTHNAME9 = 0x40;
+constexpr LCTYPE LOCALE_SMONTHNAME10 = 0x41;
+constexpr LCTYPE LOCALE_SMONTHNAME11 = 0x42;
+constexpr LCTYPE LOCALE_SMONTHNAME12 = 0x43;
+constexpr LCTYPE LOCALE_SABBREVMONTHNAME1 = 0x44;
+constexpr LCTYPE LOCALE_SABBREVMONTHNAME2 = 0x45;
+constexpr LCTYPE LOCALE_SABBREVMONTHNAME3 = 0x46;
+constexpr LCTYPE LOCALE_SABBREVMONTHNAME4 = 0x47;
+constexpr LCTYPE LOCALE_SABBREVMONTHNAME5 = 0x48;
+constexpr LCTYPE LOCALE_SABBREVMONTHNAME6 = 0x49;
+constexpr LCTYPE LOCALE_SABBREVMONTHNAME7 = 0x4A;
+constexpr LCTYPE LOCALE_SABBREVMONTHNAME8 = 0x4B;
+constexpr LCTYPE LOCALE_SABBREVMONTHNAME9 = 0x4C;
+constexpr LCTYPE LOCALE_SABBREVMONTHNAME10 = 0x4D;
+constexpr LCTYPE LOCALE_SABBREVMONTHNAME11 = 0x4E;
+constexpr LCTYPE LOCALE_SABBREVMONTHNAME12 = 0x4F;
+constexpr LCTYPE LOCALE_STIMEFORMAT = 0x1003; // "h:mm:ss tt"
+
+// Copies the text with its null into buffer and returns the count with the
+// null; with size 0 only returns that count. Fails (0) with
+// ERROR_INSUFFICIENT_BUFFER when the buffer is too small and
+// ERROR_INVALID_FLAGS for a kind of text it does not know.
+int GetLocaleInfo(LCID locale, LCTYPE type, LPTSTR buffer, int size);
