@@ -13,6 +13,14 @@
 
 class CBuffer;
 
+// The two settings of the bencode reader: "Torrent.TCP", the code page of
+// torrent texts (0 for the device's ANSI page), and "Torrent.TEK", whether a
+// key's ".utf-8" variant is preferred. The defaults are the settings' own.
+struct BETextSettings {
+    UINT torrentCodePage = 0;
+    BOOL preferUtf8Keys = TRUE;
+};
+
 class CBENode {
 public:
     enum Type { beNull = 0, beString = 1, beInt = 2, beList = 3, beDict = 4 };
@@ -53,6 +61,8 @@ public:
     CBENode* Add(const void* key = nullptr, size_t keyLength = 0);
     CBENode* Add(LPCSTR key);
     void SetString(const void* data, size_t length);
+    // Stores the text in the ANSI code page.
+    void SetString(LPCTSTR text);
     void SetInt(LONGLONG value);
     void Clear();
 
@@ -61,6 +71,17 @@ public:
     BOOL Encode(CBuffer& buffer) const;
     // The SHA-1 of the encoded form.
     void GetSHA1(BYTE* hash) const;
+
+    // A string's text: its bytes as UTF-8 when they are valid UTF-8 (as the
+    // protocol defines its texts), else in the ANSI code page. Empty for any
+    // other node.
+    CString GetString() const;
+    // A string's text in the given code page, strictly, falling back to the
+    // torrent code page, then the ANSI page; "#ERROR#" when none reads it.
+    CString GetStringInCodePage(UINT codePage, const BETextSettings& settings = {}) const;
+    // The text of a dictionary key, from its ".utf-8" variant or through code
+    // pages; sets changed when either gave the text.
+    CString GetTextOfKey(LPCSTR key, UINT codePage, BOOL& changed, const BETextSettings& settings = {}) const;
 
     // Where a decoded node stood in its input, to hash exactly those bytes;
     // FALSE for a node that was built or changed after decoding. A change below
@@ -83,3 +104,6 @@ private:
     size_t m_nRawOffset = 0;
     size_t m_nRawLength = 0;
 };
+
+// TRUE for a text that is non-empty, holds no "?" and is not "#ERROR#".
+BOOL IsGoodText(const CString& text);

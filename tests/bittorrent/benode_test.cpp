@@ -178,3 +178,96 @@ TEST(BENode, RecordsWhereEachValueStood) {
 }
 
 } // namespace
+
+namespace {
+
+std::unique_ptr<CBENode> Dict(const std::vector<std::pair<std::string, std::string>>& entries) {
+    auto root = std::make_unique<CBENode>();
+    for (const auto& [key, value] : entries)
+        root->Add(key.c_str())->SetString(value.data(), value.size());
+    return root;
+}
+
+// Switches the device's ANSI code page for one test.
+class AnsiCodePage {
+public:
+    explicit AnsiCodePage(const char* page) { setenv("BRISVANE_ACP", page, 1); }
+    ~AnsiCodePage() { unsetenv("BRISVANE_ACP"); }
+};
+
+TEST(BENodeText, StringsReadAsUtf8OrInTheAnsiPage) {
+    const auto root = Dict({{"utf8", "caf\xC3\xA9"}, {"ansi", "caf\xE9"}, {"ascii", "plain"}});
+    EXPECT_EQ(root->GetNode("utf8")->GetString(), u"café");
+    EXPECT_EQ(root->GetNode("ansi")->GetString(), u"café"); // 1252
+    EXPECT_EQ(root->GetNode("ascii")->GetString(), u"plain");
+    EXPECT_EQ(root->GetString(), u""); // no string
+    CBENode stored;
+    stored.SetString(u"caf\u00E9");
+    EXPECT_EQ(stored.GetBytes(), "caf\xE9");
+}
+
+TEST(BENodeText, CodePageFallbacks) {
+    const std::string gbk = "\xD6\xD0\xCE\xC4"; // "中文" in GBK
+    CBENode node;
+    node.SetString(gbk.data(), gbk.size());
+    EXPECT_EQ(node.GetStringInCodePage(936), u"中文");
+    EXPECT_EQ(node.GetStringInCodePage(0, {.torrentCodePage = 936}), u"中文");
+    EXPECT_EQ(node.GetStringInCodePage(65001, {.torrentCodePage = 936}), u"中文"); // not UTF-8: next page
+    EXPECT_EQ(node.GetStringInCodePage(0), u"\u00D6\u00D0\u00CE\u00C4");           // 1252 reads any bytes
+    CBENode empty;
+    empty.SetString("", 0);
+    EXPECT_EQ(empty.GetStringInCodePage(936), u"");
+
+    // Shift-JIS as the ANSI page: a lead byte without its trail fails everywhere.
+    AnsiCodePage sjis("932");
+    const std::string broken = "\x81\x20";
+    node.SetString(broken.data(), broken.size());
+    EXPECT_EQ(node.GetStringInCodePage(65001), u"#ERROR#");
+}
+
+TEST(BENodeText, TextOfKey) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> entries;
+        BETextSettings settings;
+        std::u16string text;
+        BOOL changed;
+    };
+    const std::vector<Case> cases = {
+        {"plain", {{"comment", "hello"}}, {}, u"hello", FALSE},
+        {"differing .utf-8 variant",
+         {{"comment", "old"}, {"comment.utf-8", "caf\xC3\xA9"}},
+         {},
+         u"café",
+         TRUE},
+        {"equal .utf-8 variant", {{"comment", "same"}, {"comment.utf-8", "same"}}, {}, u"same", FALSE},
+        {"variant not wanted",
+         {{"comment", "old"}, {"comment.utf-8", "new"}},
+         {.preferUtf8Keys = FALSE},
+         u"old",
+         FALSE},
+        {"only the variant", {{"comment.utf-8", "new"}}, {}, u"new", FALSE},
+        {"a question mark is no good text", {{"comment", "why?"}}, {}, u"why?", FALSE},
+        {"missing", {{"other", "x"}}, {}, u"", FALSE},
+    };
+    for (const Case& c : cases) {
+        const auto root = Dict(c.entries);
+        BOOL changed = FALSE;
+        EXPECT_EQ(root->GetTextOfKey("comment", 0, changed, c.settings), c.text.c_str()) << c.what;
+        EXPECT_EQ(changed, c.changed) << c.what;
+    }
+
+    AnsiCodePage sjis("932");
+    const auto root = Dict({{"comment", "\x81\x20"}});
+    BOOL changed = FALSE;
+    EXPECT_EQ(root->GetTextOfKey("comment", 0, changed), u""); // "#ERROR#" becomes empty
+}
+
+TEST(BENodeText, GoodText) {
+    EXPECT_TRUE(IsGoodText(u"fine"));
+    EXPECT_FALSE(IsGoodText(u""));
+    EXPECT_FALSE(IsGoodText(u"a?b"));
+    EXPECT_FALSE(IsGoodText(u"#error#"));
+}
+
+} // namespace
