@@ -18,9 +18,7 @@ inline BOOL SetRect(LPRECT r, int left, int top, int right, int bottom) {
     return TRUE;
 }
 
-inline BOOL SetRectEmpty(LPRECT r) {
-    return SetRect(r, 0, 0, 0, 0);
-}
+inline BOOL SetRectEmpty(LPRECT r) { return SetRect(r, 0, 0, 0, 0); }
 
 inline BOOL CopyRect(LPRECT dst, LPCRECT src) {
     if (!dst || !src)
@@ -29,9 +27,7 @@ inline BOOL CopyRect(LPRECT dst, LPCRECT src) {
     return TRUE;
 }
 
-inline BOOL IsRectEmpty(LPCRECT r) {
-    return !r || r->right <= r->left || r->bottom <= r->top;
-}
+inline BOOL IsRectEmpty(LPCRECT r) { return !r || r->right <= r->left || r->bottom <= r->top; }
 
 inline BOOL EqualRect(LPCRECT a, LPCRECT b) {
     return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
