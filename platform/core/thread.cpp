@@ -166,7 +166,7 @@ void ThreadMain(std::shared_ptr<ThreadObject> self, std::function<DWORD()> body)
 
 // Registers the thread, fills in its handle and id, and only then starts it: an
 // auto-delete thread may end and destroy the object that holds them at once.
-// FALSE with both cleared and the last error set when it cannot be started.
+// false with both cleared and the last error set when it cannot be started.
 bool Launch(int priority, std::function<DWORD()> body, HANDLE* handle, DWORD* id) {
     auto thread = std::make_shared<ThreadObject>(true);
     if (!thread->valid()) {

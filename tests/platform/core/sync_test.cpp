@@ -85,8 +85,10 @@ TEST(Mutex, InitiallyOwnedMutexBelongsToItsCreator) {
     EXPECT_TRUE(CloseHandle(mutex));
 }
 
-TEST(Mutex, WaitWithLockReleasedGivesUpEveryLevelAndTakesThemBack) {
-    CMutex lock;
+// For both recursive locks: the helper gives up every level for the wait and
+// takes them back.
+template <class Lock> void CheckWaitWithLockReleased() {
+    Lock lock;
     CEvent done;
     for (int level = 0; level < 3; ++level)
         ASSERT_TRUE(lock.Lock());
@@ -117,6 +119,12 @@ TEST(Mutex, WaitWithLockReleasedGivesUpEveryLevelAndTakesThemBack) {
     EXPECT_FALSE(tryFromAnotherThread());
     EXPECT_TRUE(lock.Unlock());
     EXPECT_TRUE(tryFromAnotherThread());
+}
+
+TEST(Mutex, WaitWithLockReleasedGivesUpEveryLevelAndTakesThemBack) { CheckWaitWithLockReleased<CMutex>(); }
+
+TEST(CriticalSection, WaitWithLockReleasedGivesUpEveryLevelAndTakesThemBack) {
+    CheckWaitWithLockReleased<CCriticalSection>();
 }
 
 TEST(Event, ManualResetReleasesEveryWaiterAndStaysSignalled) {
