@@ -5,6 +5,7 @@
 
 #include "platform/core/chars.h"
 #include "platform/core/scan.h"
+#include "platform/core/time.h"
 #include "platform/core/utf8.h"
 
 LPCTSTR FindText(LPCTSTR text, LPCTSTR pattern) {
@@ -73,6 +74,30 @@ CString UrlDecode(LPCTSTR text) {
         }
     }
     return platform::FromUtf8(bytes);
+}
+
+BOOL ParseUtcMinuteStamp(LPCTSTR text, FILETIME* time) {
+    if (!text || std::char_traits<TCHAR>::length(text) != 17 || text[4] != u'-' || text[7] != u'-' ||
+        text[10] != u'T' || text[13] != u':' || text[16] != u'Z')
+        return FALSE;
+    const std::u16string_view stamp(text, 17);
+    // Each field as "%d" reads it: leading zeros are fine, no digits is not.
+    auto field = [&](size_t at, size_t width, WORD& out) {
+        int value = 0;
+        if (platform::Scan(stamp.substr(at, width), u"%d", &value) != 1 || value < 0 || value > 0xFFFF)
+            return false;
+        out = static_cast<WORD>(value);
+        return true;
+    };
+    SYSTEMTIME utc;
+    if (!field(0, 4, utc.wYear) || !field(5, 2, utc.wMonth) || !field(8, 2, utc.wDay) ||
+        !field(11, 2, utc.wHour) || !field(14, 2, utc.wMinute))
+        return FALSE;
+    FILETIME converted;
+    if (!SystemTimeToFileTime(&utc, &converted))
+        return FALSE;
+    *time = converted;
+    return TRUE;
 }
 
 namespace {

@@ -1,5 +1,5 @@
 // Small text operations on UTF-16 strings: searches, replace-all, URL
-// decoding and safe file names. None keeps state.
+// decoding, a UTC time-stamp reader and safe file names. None keeps state.
 #pragma once
 
 #include "platform/core/cstring.h"
@@ -19,6 +19,9 @@ void ReplaceAll(CString& string, LPCTSTR find, LPCTSTR replace);
 // Percent-decodes the text to bytes ("+" is a space) and reads them as UTF-8.
 // A malformed escape, or one of zero, ends the text there.
 CString UrlDecode(LPCTSTR text);
+// Reads exactly "YYYY-MM-DDTHH:MMZ" as a UTC time; FALSE, with the FILETIME
+// untouched, for anything else or an impossible date.
+BOOL ParseUtcMinuteStamp(LPCTSTR text, FILETIME* time);
 // A text usable as one file name: ASCII other than letters, digits and
 // " `~!@#$%^&()-_=+[]{}';.," becomes "_", trailing dots and spaces go, a name
 // left empty becomes "_", ".vd" becomes ".vdx", and a result over 210
