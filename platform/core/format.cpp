@@ -244,9 +244,11 @@ std::u16string FromNarrow(std::string_view bytes) {
     return DecodeCodePage(CP_ACP, bytes, false).value_or(u"");
 }
 
+// An 8-bit argument is a byte of 8-bit text whatever the conversion says, so
+// a signed char above 0x7F does not print as U+FFxx.
 void AppendCharacter(std::u16string& out, const Conversion& c, const FormatArg& a) {
     std::u16string text;
-    if (c.wideChar) {
+    if (c.wideChar && a.bits > 8) {
         text = static_cast<char16_t>(IntegerBits(a, 16));
     } else {
         char byte = static_cast<char>(IntegerBits(a, 8));

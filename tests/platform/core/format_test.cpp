@@ -95,7 +95,7 @@ TEST(Format, StringsAndCharacters) {
         {Format(u"[%s][%S]", none, noneNarrow), u"[(null)][(null)]"},
         {Format(u"%.3s", unterminated), u"abc"}, // the precision bounds the read
         {Format(u"%c%c", u'O', u'K'), u"OK"},
-        {Format(u"(%c%c)", 'A', 'Z'), u"(AZ)"},
+        {Format(u"(%c%c)", 'A', '\xE9'), u"(A\u00E9)"},
         {Format(u"%c", u'\u00E9'), u"\u00E9"},
         {Format(u"%C|%hc", 'x', 'y'), u"x|y"},
         {Format(u"%S|%C", "caf\xE9", '\x80'), u"caf\u00E9|\u20AC"}, // 8-bit text is in the ANSI code page
