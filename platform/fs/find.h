@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/core/types.h"
+#include "platform/fs/file.h" // the attribute constants
 
 struct WIN32_FIND_DATA {
     DWORD dwFileAttributes = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/core/types.h"
+#include "platform/fs/file.h" // the attribute constants
 
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
 constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x00000002;
