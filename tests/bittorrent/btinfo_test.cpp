@@ -1,0 +1,278 @@
+#include "bittorrent/BTInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/utf8.h"
+#include "tests/support/temp_device.h"
+
+namespace {
+
+std::string Encoded(const CBENode& node) {
+    CBuffer buffer;
+    EXPECT_TRUE(node.Encode(buffer));
+    return std::string(reinterpret_cast<const char*>(buffer.m_pBuffer), buffer.m_nLength);
+}
+
+CBuffer BufferOf(const std::string& bytes) {
+    CBuffer buffer;
+    buffer.Add(bytes.data(), bytes.size());
+    return buffer;
+}
+
+void SetText(CBENode* node, const std::string& text) { node->SetString(text.data(), text.size()); }
+
+// Stands for an empty list, which a built tree cannot hold.
+const std::string kEmptyPath = "<empty path>";
+
+// A well-formed torrent to start each case from: a single file of the given
+// size, or several files, with sorted keys as creators write them.
+struct Torrent {
+    std::unique_ptr<CBENode> root = std::make_unique<CBENode>();
+
+    CBENode* info() const { return root->GetNode("info"); }
+
+    static Torrent Single(const std::string& name, LONGLONG size, LONGLONG pieceSize = 16384) {
+        Torrent t;
+        SetText(t.root->Add("announce"), "http://tracker.example/announce");
+        CBENode* info = t.root->Add("info");
+        info->Add("length")->SetInt(size);
+        SetText(info->Add("name"), name);
+        info->Add("piece length")->SetInt(pieceSize);
+        t.SetPieces(static_cast<size_t>((size + pieceSize - 1) / pieceSize));
+        return t;
+    }
+
+    using Files = std::vector<std::pair<std::vector<std::string>, LONGLONG>>;
+    static Torrent Multi(const std::string& name, const Files& files, LONGLONG pieceSize = 16384) {
+        Torrent t;
+        CBENode* info = t.root->Add("info");
+        CBENode* list = info->Add("files");
+        LONGLONG total = 0;
+        for (const auto& [path, size] : files) {
+            CBENode* file = list->Add();
+            file->Add("length")->SetInt(size);
+            CBENode* elements = file->Add("path");
+            for (const std::string& element : path)
+                SetText(elements->Add(), element);
+            if (path.empty())
+                SetText(elements->Add(), kEmptyPath);
+            total += size;
+        }
+        SetText(info->Add("name"), name);
+        info->Add("piece length")->SetInt(pieceSize);
+        // Sizes that make no sense get one piece, for the cases that test them.
+        const bool sane = total > 0 && total < (LONGLONG(1) << 40);
+        t.SetPieces(sane ? static_cast<size_t>((total + pieceSize - 1) / pieceSize) : 1);
+        return t;
+    }
+
+    void SetPieces(size_t count) {
+        CBENode* pieces = info()->GetNode("pieces");
+        SetText(pieces ? pieces : info()->Add("pieces"), std::string(count * 20, 'h'));
+    }
+
+    std::string Bytes() const {
+        std::string bytes = Encoded(*root);
+        const std::string placeholder = "l" + std::to_string(kEmptyPath.size()) + ":" + kEmptyPath + "e";
+        for (size_t at; (at = bytes.find(placeholder)) != std::string::npos;)
+            bytes.replace(at, placeholder.size(), "le");
+        return bytes;
+    }
+
+    BOOL Parse(CBTInfo& metainfo) const { return metainfo.ParseBuffer(BufferOf(Bytes())); }
+};
+
+TEST(BTInfo, ReadsASingleFileTorrent) {
+    Torrent t = Torrent::Single("file.bin", 40000);
+    SetText(t.root->Add("comment"), "a comment");
+    SetText(t.root->Add("created by"), "test 1.0");
+    t.root->Add("creation date")->SetInt(1700000000);
+    SetText(t.info()->Add("sha1"), std::string(20, 's'));
+    CBTInfo metainfo;
+    ASSERT_TRUE(t.Parse(metainfo));
+    EXPECT_TRUE(metainfo.m_bValid);
+    EXPECT_EQ(metainfo.m_sName, u"file.bin");
+    EXPECT_EQ(metainfo.m_nTotalSize, 40000u);
+    EXPECT_EQ(metainfo.m_nPieceSize, 16384u);
+    EXPECT_EQ(metainfo.m_nPieceCount, 3u);
+    EXPECT_EQ(metainfo.m_pPieceHashes.size(), 60u);
+    EXPECT_EQ(metainfo.m_sTrackerURL, u"http://tracker.example/announce");
+    EXPECT_EQ(metainfo.m_sComment, u"a comment");
+    EXPECT_EQ(metainfo.m_sCreatedBy, u"test 1.0");
+    EXPECT_EQ(metainfo.m_tCreationDate, 1700000000u);
+    EXPECT_TRUE(metainfo.m_bHasSHA1);
+    ASSERT_EQ(metainfo.m_pFiles.size(), 1u);
+    EXPECT_EQ(metainfo.m_pFiles[0].m_sPath, u"file.bin");
+    EXPECT_EQ(metainfo.m_pFiles[0].m_nSize, 40000u);
+    EXPECT_EQ(metainfo.m_pFiles[0].m_nPieceSpan, 3u);
+    EXPECT_TRUE(metainfo.m_pFiles[0].m_bSHA1);
+}
+
+TEST(BTInfo, ReadsAMultiFileTorrentWithPiecesFromEachFilesOffset) {
+    // Three files of half a piece each: the third starts in piece 1.
+    const Torrent t = Torrent::Multi(
+        "album", {{{"a.txt"}, 8192}, {{"sub", "b.txt"}, 8192}, {{"c.txt"}, 8192}, {{"empty"}, 0}});
+    CBTInfo metainfo;
+    ASSERT_TRUE(t.Parse(metainfo));
+    ASSERT_EQ(metainfo.m_pFiles.size(), 4u);
+    EXPECT_EQ(metainfo.m_nTotalSize, 24576u);
+    EXPECT_EQ(metainfo.m_nPieceCount, 2u);
+    const std::vector<std::tuple<std::u16string, DWORD, DWORD>> expected = {{u"album\\a.txt", 0, 1},
+                                                                            {u"album\\sub\\b.txt", 0, 1},
+                                                                            {u"album\\c.txt", 1, 1},
+                                                                            {u"album\\empty", 1, 0}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(metainfo.m_pFiles[i].m_sPath, std::get<0>(expected[i]).c_str());
+        EXPECT_EQ(metainfo.m_pFiles[i].m_nFirstPiece, std::get<1>(expected[i])) << i;
+        EXPECT_EQ(metainfo.m_pFiles[i].m_nPieceSpan, std::get<2>(expected[i])) << i;
+    }
+    // A file across a piece boundary spans both.
+    const Torrent across = Torrent::Multi("x", {{{"a"}, 10000}, {{"b"}, 10000}});
+    ASSERT_TRUE(across.Parse(metainfo));
+    EXPECT_EQ(metainfo.m_pFiles[1].m_nFirstPiece, 0u);
+    EXPECT_EQ(metainfo.m_pFiles[1].m_nPieceSpan, 2u);
+}
+
+TEST(BTInfo, RefusesTorrentsOutsideItsLimits) {
+    struct Case {
+        const char* what;
+        std::function<void(Torrent&)> change;
+        bool accepted;
+    };
+    auto setInfoInt = [](const char* key, LONGLONG v) {
+        return [=](Torrent& t) { t.info()->GetNode(key)->SetInt(v); };
+    };
+    const std::vector<Case> cases = {
+        {"as made", [](Torrent&) {}, true},
+        {"pieces of 19 bytes", [](Torrent& t) { SetText(t.info()->GetNode("pieces"), std::string(59, 'h')); },
+         false},
+        {"pieces of 21 bytes", [](Torrent& t) { SetText(t.info()->GetNode("pieces"), std::string(61, 'h')); },
+         false},
+        {"no pieces", [](Torrent& t) { SetText(t.info()->GetNode("pieces"), ""); }, false},
+        {"one piece too many", [](Torrent& t) { t.SetPieces(4); }, false},
+        {"one piece too few", [](Torrent& t) { t.SetPieces(2); }, false},
+        {"length 0", setInfoInt("length", 0), false},
+        {"negative length", setInfoInt("length", -40000), false},
+        {"piece length 0", setInfoInt("piece length", 0), false},
+        {"negative piece length", setInfoInt("piece length", -16384), false},
+        {"piece length past 32 bits", setInfoInt("piece length", (1LL << 32) + 16384), false},
+        {"sha1 of 19 bytes", [](Torrent& t) { SetText(t.info()->Add("sha1"), std::string(19, 's')); }, false},
+        {"no info",
+         [](Torrent& t) {
+             t.root->GetNode("info")->Clear();
+             SetText(t.root->GetNode("info"), "x");
+         },
+         false},
+        {"no name", [](Torrent& t) { t.info()->GetNode("name")->SetInt(1); },
+         true}, // becomes Unnamed_Torrent_N
+    };
+    for (const Case& c : cases) {
+        Torrent t = Torrent::Single("file.bin", 40000);
+        c.change(t);
+        CBTInfo metainfo;
+        EXPECT_EQ(t.Parse(metainfo), c.accepted ? TRUE : FALSE) << c.what;
+        EXPECT_EQ(metainfo.m_bValid, c.accepted ? TRUE : FALSE) << c.what;
+    }
+
+    CBTInfo metainfo;
+    Torrent unnamed = Torrent::Single("", 40000);
+    ASSERT_TRUE(unnamed.Parse(metainfo));
+    EXPECT_EQ(metainfo.m_sName.Left(16), u"Unnamed_Torrent_");
+}
+
+TEST(BTInfo, PieceAndFileCountLimits) {
+    CBTInfo metainfo;
+    EXPECT_TRUE(Torrent::Single("big", LONGLONG(CBTInfo::kMaxPieces) * 16384).Parse(metainfo));
+    EXPECT_FALSE(Torrent::Single("big", LONGLONG(CBTInfo::kMaxPieces + 1) * 16384).Parse(metainfo));
+
+    Torrent::Files files;
+    for (DWORD i = 0; i < CBTInfo::kMaxFiles; ++i)
+        files.push_back({{"f" + std::to_string(i)}, 1});
+    EXPECT_TRUE(Torrent::Multi("many", files).Parse(metainfo));
+    files.push_back({{"one more"}, 1});
+    EXPECT_FALSE(Torrent::Multi("many", files).Parse(metainfo));
+
+    std::vector<std::string> deep(CBTInfo::kMaxPathElements, "d");
+    EXPECT_TRUE(Torrent::Multi("deep", {{deep, 1}}).Parse(metainfo));
+    deep.push_back("d");
+    EXPECT_FALSE(Torrent::Multi("deep", {{deep, 1}}).Parse(metainfo));
+}
+
+TEST(BTInfo, FileSizesMustBeSaneAndTheirSumMustNotOverflow) {
+    CBTInfo metainfo;
+    struct Case {
+        const char* what;
+        std::vector<LONGLONG> sizes;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"zero among others", {100, 0, 100}, true},
+        {"a negative size", {100, -1, 100}, false},
+        {"all zero", {0, 0}, false},
+        {"a negative size that cancels another", {1LL << 40, -(1LL << 40), 100}, false},
+        {"a sum past 63 bits", {std::numeric_limits<LONGLONG>::max(), 1}, false},
+    };
+    for (const Case& c : cases) {
+        Torrent::Files files;
+        for (size_t i = 0; i < c.sizes.size(); ++i)
+            files.push_back({{"f" + std::to_string(i)}, c.sizes[i]});
+        const Torrent t = Torrent::Multi("sizes", files);
+        EXPECT_EQ(t.Parse(metainfo), c.accepted ? TRUE : FALSE) << c.what;
+    }
+}
+
+TEST(BTInfo, PathsStayInsideTheTorrentsFolder) {
+    struct Case {
+        std::string name;
+        std::vector<std::vector<std::string>> paths; // empty: a single file
+        bool accepted;
+        std::u16string firstPath = {};
+    };
+    const std::vector<Case> cases = {
+        {"..", {}, false},
+        {".", {}, false},
+        {"/etc/passwd", {}, false},
+        {"\\x", {}, false},
+        {"   ", {}, false},
+        {"C:x", {}, false},
+        {"x\\..", {}, true, u"x_"}, // made safe: one name, no separator
+        {"a/b:c.txt", {}, true, u"a_b_c.txt"},
+        {"ok", {{"..", "x"}}, false},
+        {"ok", {{"x", ".."}}, false},
+        {"ok", {{"x", "."}}, false},
+        {"ok", {{"x", ""}}, false},
+        {"ok", {{"..\\x"}}, false},
+        {"ok", {{"../x"}}, false},
+        {"ok", {{}}, false}, // an empty path names the folder itself
+        {"ok", {{"a/b"}}, true, u"ok\\a_b"},
+        {"ok", {{"a"}, {"A"}}, false}, // the same file twice
+        {"ok", {{"a"}, {"a", "b"}}, true, u"ok\\a"},
+        {"..", {{"x"}}, false},
+        {"a\\b", {{"x"}}, true, u"a_b\\x"},
+        {"ok", {{"report.vd"}}, true, u"ok\\report.vdx"},
+    };
+    for (const Case& c : cases) {
+        Torrent t;
+        if (c.paths.empty()) {
+            t = Torrent::Single(c.name, 100);
+        } else {
+            Torrent::Files files;
+            for (const auto& path : c.paths)
+                files.push_back({path, 100});
+            t = Torrent::Multi(c.name, files);
+        }
+        CBTInfo metainfo;
+        EXPECT_EQ(t.Parse(metainfo), c.accepted ? TRUE : FALSE) << c.name;
+        if (c.accepted) {
+            EXPECT_EQ(metainfo.m_pFiles[0].m_sPath, c.firstPath.c_str()) << c.name;
+        }
+    }
+}
+
+} // namespace
