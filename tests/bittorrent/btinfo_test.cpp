@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,217 @@ TEST(BTInfo, PathsStayInsideTheTorrentsFolder) {
             EXPECT_EQ(metainfo.m_pFiles[0].m_sPath, c.firstPath.c_str()) << c.name;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(BTInfo, CodePageFromTheTorrent) {
+    struct Case {
+        std::string encoding;
+        UINT codePage;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8", 65001},
+        {"utf8", 65001},
+        {"ANSI", 0},
+        {"BIG5", 950},
+        {"Korean", 949},
+        {"UHC", 949},
+        {"Chinese", 936},
+        {"GBK", 936},
+        {"gb2312", 936},
+        {"Japanese", 932},
+        {"Shift-JIS", 932},
+        {"cp1251", 1251},
+        {"Windows-1250", 1250},
+        {"Windows-0", 0},
+        {"Windows-x", 0},
+        {"CP", 0},
+        {"xy", 0},
+        {"latin", 0},
+    };
+    for (const Case& c : cases) {
+        Torrent t = Torrent::Single("f", 100);
+        SetText(t.root->Add("encoding"), c.encoding);
+        CBTInfo metainfo({.torrentCodePage = 1252});
+        EXPECT_EQ(metainfo.m_nCodePage, 1252u);
+        ASSERT_TRUE(t.Parse(metainfo)) << c.encoding;
+        EXPECT_EQ(metainfo.m_nCodePage, c.codePage) << c.encoding;
+    }
+    Torrent t = Torrent::Single("f", 100);
+    t.root->Add("codepage")->SetInt(936);
+    SetText(t.root->Add("encoding"), "UTF-8");
+    CBTInfo metainfo;
+    ASSERT_TRUE(t.Parse(metainfo));
+    EXPECT_EQ(metainfo.m_nCodePage, 936u); // the number wins
+}
+
+TEST(BTInfo, NamesAndTextsThroughCodePages) {
+    // A GBK torrent that says so, and a UTF-8 one that does not.
+    Torrent gbk = Torrent::Multi("\xD6\xD0\xCE\xC4", {{{"\xCE\xC4.txt"}, 100}});
+    SetText(gbk.root->Add("encoding"), "GBK");
+    SetText(gbk.root->Add("comment"), "\xD6\xD0");
+    CBTInfo metainfo;
+    ASSERT_TRUE(gbk.Parse(metainfo));
+    EXPECT_EQ(metainfo.m_sName, u"中文");
+    EXPECT_EQ(metainfo.m_pFiles[0].m_sPath, u"中文\\文.txt");
+    EXPECT_EQ(metainfo.m_sComment, u"\u00D6\u00D0"); // read as the device reads it: good text, kept
+
+    Torrent utf8 = Torrent::Single("caf\xC3\xA9.txt", 100);
+    SetText(utf8.root->Add("comment"), "old");
+    SetText(utf8.root->Add("comment.utf-8"), "new");
+    ASSERT_TRUE(utf8.Parse(metainfo));
+    EXPECT_EQ(metainfo.m_sName, u"café.txt");
+    EXPECT_EQ(metainfo.m_sComment, u"new");
+    EXPECT_TRUE(metainfo.m_bTextChanged);
+}
+
+TEST(BTInfo, Trackers) {
+    auto withTrackers = [](const std::vector<std::vector<std::string>>& tiers, const char* announce) {
+        Torrent t = Torrent::Single("f", 100);
+        t.root->GetNode("announce")->Clear();
+        if (announce)
+            SetText(t.root->GetNode("announce"), announce);
+        else
+            t.root->GetNode("announce")->SetInt(0); // not a text: no announce
+        CBENode* list = tiers.empty() ? nullptr : t.root->Add("announce-list");
+        for (const auto& tier : tiers) {
+            CBENode* urls = list->Add();
+            for (const std::string& url : tier)
+                SetText(urls->Add(), url);
+        }
+        return t;
+    };
+    CBTInfo metainfo;
+    ASSERT_TRUE(
+        withTrackers({{"http://a/announce"}, {"udp://b:80", "http://c/announce"}}, nullptr).Parse(metainfo));
+    EXPECT_EQ(metainfo.m_sTrackerURL, u"http://c/announce"); // the last HTTP URL of the last tier
+    ASSERT_EQ(metainfo.m_pTrackers.size(), 2u);
+    EXPECT_EQ(metainfo.m_pTrackers[0].m_sURL, u"http://a/announce");
+    EXPECT_EQ(metainfo.m_pTrackers[0].m_nTier, 0u);
+    EXPECT_EQ(metainfo.m_pTrackers[1].m_nTier, 1u);
+
+    ASSERT_TRUE(withTrackers({{"http://a/announce"}}, "udp://main:6969").Parse(metainfo));
+    EXPECT_EQ(metainfo.m_sTrackerURL, u"http://a/announce"); // the list's HTTP tracker stays
+    ASSERT_TRUE(withTrackers({}, "udp://main:6969").Parse(metainfo));
+    EXPECT_EQ(metainfo.m_sTrackerURL, u"");
+    ASSERT_TRUE(withTrackers({{"http://a/announce"}}, "https://main/announce").Parse(metainfo));
+    EXPECT_EQ(metainfo.m_sTrackerURL, u"https://main/announce");
+
+    // Shuffling keeps each tier's set of URLs; over many parses every order shows.
+    const std::vector<std::string> tier = {"http://1/a", "http://2/a", "http://3/a"};
+    std::set<std::u16string> orders;
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(withTrackers({tier, {"http://4/a"}}, nullptr).Parse(metainfo));
+        ASSERT_EQ(metainfo.m_pTrackers.size(), 4u);
+        std::u16string order;
+        std::set<std::u16string> urls;
+        for (size_t j = 0; j < 3; ++j) {
+            EXPECT_EQ(metainfo.m_pTrackers[j].m_nTier, 0u);
+            urls.insert(metainfo.m_pTrackers[j].m_sURL.str());
+            order += metainfo.m_pTrackers[j].m_sURL.str();
+        }
+        EXPECT_EQ(urls.size(), 3u);
+        EXPECT_EQ(metainfo.m_pTrackers[3].m_sURL, u"http://4/a");
+        orders.insert(order);
+    }
+    EXPECT_EQ(orders.size(), 6u);
+}
+
+TEST(BTInfo, InfoHashIsThatOfTheBytesAsTheyStand) {
+    // Keys out of order and an integer with a leading zero: a re-encoding
+    // would change the bytes, and with them the hash.
+    const std::string info =
+        "d4:name1:x12:piece lengthi016384e6:lengthi100e6:pieces20:" + std::string(20, 'h') + "e";
+    const std::string file = "d8:announce9:http://t/4:info" + info + "e";
+    CSHA1 sha;
+    sha.Add(info.data(), static_cast<DWORD>(info.size()));
+    BYTE expected[20];
+    sha.Finish(expected);
+
+    CBTInfo metainfo;
+    ASSERT_TRUE(metainfo.ParseBuffer(BufferOf(file)));
+    EXPECT_EQ(HashToHex(metainfo.m_pInfoHash), HashToHex(expected));
+
+    // A tree that was never bytes is hashed in its encoding.
+    const std::unique_ptr<CBENode> root = CBENode::Decode(BufferOf(file));
+    CBTInfo fromTree;
+    ASSERT_TRUE(fromTree.ParseTree(root.get()));
+    BYTE reencoded[20];
+    root->GetNode("info")->GetSHA1(reencoded);
+    EXPECT_EQ(HashToHex(fromTree.m_pInfoHash), HashToHex(reencoded));
+    EXPECT_NE(HashToHex(fromTree.m_pInfoHash), HashToHex(expected));
+}
+
+TEST(BTInfo, PieceHashes) {
+    std::string data(40000, 'd');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 7 + i / 1000);
+    Torrent t = Torrent::Single("f", 40000);
+    std::string hashes;
+    for (size_t offset = 0; offset < data.size(); offset += 16384) {
+        CSHA1 sha;
+        sha.Add(data.data() + offset, static_cast<DWORD>(std::min<size_t>(16384, data.size() - offset)));
+        BYTE digest[20];
+        sha.Finish(digest);
+        hashes.append(reinterpret_cast<const char*>(digest), 20);
+    }
+    SetText(t.info()->GetNode("pieces"), hashes);
+    CBTInfo metainfo;
+    ASSERT_TRUE(t.Parse(metainfo));
+
+    for (DWORD piece = 0; piece < 3; ++piece) {
+        metainfo.StartPieceHash();
+        const size_t offset = piece * 16384;
+        const size_t length = std::min<size_t>(16384, data.size() - offset);
+        metainfo.AddPieceData(data.data() + offset, static_cast<DWORD>(length / 2));
+        metainfo.AddPieceData(data.data(), 0);
+        metainfo.AddPieceData(data.data() + offset + length / 2, static_cast<DWORD>(length - length / 2));
+        EXPECT_TRUE(metainfo.CheckPieceHash(piece)) << piece;
+        EXPECT_TRUE(metainfo.CheckPieceHash(piece)) << "finishing again gives the same digest";
+        EXPECT_FALSE(metainfo.CheckPieceHash((piece + 1) % 3)) << piece;
+    }
+    EXPECT_FALSE(metainfo.CheckPieceHash(3)); // past the pieces
+}
+
+TEST(BTInfo, FilesOnTheDevice) {
+    testsupport::TempDevice device;
+    auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(device.root() / name, std::ios::binary) << bytes;
+    };
+    const std::string torrent = Torrent::Single("My: Torrent", 40000).Bytes();
+    write("good.torrent", torrent);
+    write("empty.torrent", "");
+    write("huge.torrent", torrent + std::string(CBTInfo::kMaxFileBytes + 1 - torrent.size(), 'x'));
+    write("limit.torrent", torrent + std::string(CBTInfo::kMaxFileBytes - torrent.size(), 'x'));
+
+    CBTInfo metainfo;
+    EXPECT_FALSE(metainfo.LoadFile(u"\\missing.torrent"));
+    EXPECT_FALSE(metainfo.LoadFile(u"\\empty.torrent"));
+    EXPECT_FALSE(metainfo.LoadFile(u"\\huge.torrent"));
+    EXPECT_TRUE(metainfo.LoadFile(u"\\limit.torrent")); // bytes after the root are ignored
+    ASSERT_TRUE(metainfo.LoadFile(u"\\good.torrent"));
+    EXPECT_EQ(metainfo.m_pSource.m_nLength, torrent.size());
+
+    std::filesystem::create_directory(device.root() / "Torrents");
+    ASSERT_TRUE(metainfo.SaveCopy(u"\\Torrents"));
+    std::ifstream saved(device.root() / "Torrents" / "My_ Torrent.torrent", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), torrent);
+    EXPECT_FALSE(metainfo.SaveCopy(u"\\No such folder"));
+
+    // A copy has no raw bytes, so only the loaded metainfo can save one.
+    CBTInfo copy;
+    copy.Copy(metainfo);
+    EXPECT_TRUE(copy.m_bValid);
+    EXPECT_EQ(HashToHex(copy.m_pInfoHash), HashToHex(metainfo.m_pInfoHash));
+    EXPECT_EQ(copy.m_pFiles.size(), 1u);
+    EXPECT_EQ(copy.m_sTrackerURL, metainfo.m_sTrackerURL);
+    EXPECT_EQ(copy.m_pSource.m_nLength, 0u);
+    EXPECT_FALSE(copy.SaveCopy(u"\\Torrents"));
+    CBTInfo invalid;
+    EXPECT_FALSE(invalid.SaveCopy(u"\\Torrents"));
 }
 
 } // namespace
