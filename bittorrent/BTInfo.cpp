@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <limits>
-#include <set>
+#include <unordered_set>
 
 #include "app/TextUtils.h"
 #include "platform/core/codepage.h"
@@ -314,7 +314,8 @@ BOOL CBTInfo::ReadFiles(const CBENode* info, const CString& folder) {
 BOOL CBTInfo::CheckPaths() const {
     if (m_pFiles.empty())
         return FALSE;
-    std::set<std::u16string> seen;
+    std::unordered_set<std::u16string> seen;
+    seen.reserve(m_pFiles.size());
     for (const CTorrentFileEntry& file : m_pFiles) {
         CString path = file.m_sPath;
         path.Trim();
