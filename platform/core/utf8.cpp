@@ -62,6 +62,16 @@ std::u16string Utf8ToUtf16(std::string_view bytes) {
     std::u16string out;
     out.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size();) {
+        // Runs of ASCII, the bulk of most texts, are widened in one step.
+        size_t run = i;
+        while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80)
+            ++run;
+        if (run > i) {
+            out.append(bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(run));
+            i = run;
+            continue;
+        }
         char32_t cp;
         AppendUtf16(out, DecodeOne(bytes, i, cp) ? cp : kReplacement);
     }
