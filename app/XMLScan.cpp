@@ -67,6 +67,8 @@ LPCTSTR DecodeReference(std::u16string& strOut, LPCTSTR pszText, LPCTSTR pszEnd)
 
 void AppendDecoded(std::u16string& strOut, LPCTSTR pszText, LPCTSTR pszEnd) {
     const size_t nStart = strOut.size();
+    // Decoding never lengthens a text, so one reservation serves the piece.
+    strOut.reserve(nStart + static_cast<size_t>(pszEnd - pszText));
     while (pszText < pszEnd) {
         if (IsTextSpace(*pszText)) {
             do

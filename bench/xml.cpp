@@ -5,9 +5,9 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <new>
 #include <string>
 
@@ -15,50 +15,41 @@
 
 namespace {
 
-// ---- Memory accounting: every block carries its size in front. ----
+// ---- Memory accounting, by the allocator's own block sizes (cheap enough
+// to leave on while timing). The benchmark runs on one thread. ----
 
-std::atomic<long long> g_live{0};
-std::atomic<long long> g_peak{0};
+long long g_live = 0;
+long long g_peak = 0;
 
-constexpr size_t kHeader = alignof(std::max_align_t);
-
-void* CountedAlloc(size_t size) {
-    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
+void Count(void* block, int sign) {
     if (!block)
-        return nullptr;
-    std::memcpy(block, &size, sizeof size);
-    long long live = g_live += static_cast<long long>(size);
-    for (long long peak = g_peak; live > peak && !g_peak.compare_exchange_weak(peak, live);) {
-    }
-    return block + kHeader;
+        return;
+    g_live += sign * static_cast<long long>(malloc_usable_size(block));
+    if (g_live > g_peak)
+        g_peak = g_live;
 }
 
-void CountedFree(void* pointer) {
-    if (!pointer)
-        return;
-    auto* block = static_cast<unsigned char*>(pointer) - kHeader;
-    size_t size;
-    std::memcpy(&size, block, sizeof size);
-    g_live -= static_cast<long long>(size);
+void* CountedAlloc(size_t size) {
+    void* block = std::malloc(size);
+    Count(block, +1);
+    return block;
+}
+
+void CountedFree(void* block) {
+    Count(block, -1);
     std::free(block);
 }
 
-void* CountedRealloc(void* pointer, size_t size) {
-    void* fresh = CountedAlloc(size);
-    if (fresh && pointer) {
-        size_t old;
-        std::memcpy(&old, static_cast<unsigned char*>(pointer) - kHeader, sizeof old);
-        std::memcpy(fresh, pointer, old < size ? old : size);
-        CountedFree(pointer);
-    }
+void* CountedRealloc(void* block, size_t size) {
+    Count(block, -1);
+    void* fresh = std::realloc(block, size);
+    Count(fresh ? fresh : block, +1);
     return fresh;
 }
 
 char* CountedStrdup(const char* text) {
-    size_t size = std::strlen(text) + 1;
-    auto* copy = static_cast<char*>(CountedAlloc(size));
-    if (copy)
-        std::memcpy(copy, text, size);
+    char* copy = strdup(text);
+    Count(copy, +1);
     return copy;
 }
 
@@ -104,7 +95,7 @@ void BM_XMLElementFromBytes(benchmark::State& state) {
     const std::string& feed = Feed();
     long long peak = 0;
     for (auto _ : state) {
-        g_peak = g_live.load();
+        g_peak = g_live;
         long long base = g_live;
         CXMLElement* pRoot = CXMLElement::FromBytes(reinterpret_cast<const BYTE*>(feed.data()),
                                                     static_cast<DWORD>(feed.size()));
@@ -125,7 +116,7 @@ void BM_Libxml2ReadMemory(benchmark::State& state) {
     xmlInitParser();
     long long peak = 0;
     for (auto _ : state) {
-        g_peak = g_live.load();
+        g_peak = g_live;
         long long base = g_live;
         xmlDocPtr doc =
             xmlReadMemory(feed.data(), static_cast<int>(feed.size()), "feed.xml", nullptr, XML_PARSE_NONET);
