@@ -35,7 +35,9 @@ void* CountedAlloc(size_t size) {
     return block;
 }
 
-void CountedFree(void* block) {
+// Kept out of line: inlined into operator delete, the pairing of free with
+// operator new would look mismatched to the compiler.
+[[gnu::noinline]] void CountedFree(void* block) {
     Count(block, -1);
     std::free(block);
 }
