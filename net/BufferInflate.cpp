@@ -58,6 +58,12 @@ bool InflateStream(const BYTE* input, size_t length, int windowBits, size_t firs
     return done;
 }
 
+void TakeContents(CBuffer& to, CBuffer& from) {
+    std::swap(to.m_pBuffer, from.m_pBuffer);
+    std::swap(to.m_nLength, from.m_nLength);
+    std::swap(to.m_nBuffer, from.m_nBuffer);
+}
+
 // The first room: the hint, or six times the input, the usual ratio of text.
 size_t FirstRoom(size_t length, DWORD hint) { return hint ? hint : std::max<size_t>(length * 6, 1); }
 
@@ -81,7 +87,7 @@ BOOL CBuffer::Inflate(DWORD hint) {
     if (!InflateStream(m_pBuffer, m_nLength, WindowBitsFor(m_pBuffer, m_nLength), FirstRoom(m_nLength, hint),
                        out))
         return FALSE;
-    *this = std::move(out);
+    TakeContents(*this, out);
     return TRUE;
 }
 
@@ -124,6 +130,6 @@ BOOL CBuffer::Ungzip() {
     CBuffer out;
     if (!InflateStream(data + pos, compressed, kRawWindow, FirstRoom(compressed, 0), out))
         return FALSE;
-    *this = std::move(out);
+    TakeContents(*this, out);
     return TRUE;
 }

@@ -54,7 +54,7 @@ class EventObject final : public KernelObject {
 public:
     EventObject(bool manualReset, bool initialState) : m_manualReset(manualReset) {
         if (initialState)
-            SetSignal();
+            Set();
     }
     bool valid() const { return m_fd.valid(); }
 
@@ -70,21 +70,19 @@ public:
         return true;
     }
 
-    bool SetSignal() override {
+    void Set() {
         std::lock_guard guard(m_lock);
         if (!m_signalled) {
             m_signalled = true;
             m_fd.Set();
         }
-        return true;
     }
-    bool ResetSignal() override {
+    void Reset() {
         std::lock_guard guard(m_lock);
         if (m_signalled) {
             m_signalled = false;
             m_fd.Clear();
         }
-        return true;
     }
 
 private:
@@ -94,13 +92,11 @@ private:
     EventFd m_fd;
 };
 
-// SetEvent and ResetEvent reach every kind of event (the socket layer's too).
-BOOL Signal(HANDLE handle, bool set) {
-    auto object = LookupHandle(handle);
-    if (object && (set ? object->SetSignal() : object->ResetSignal()))
-        return TRUE;
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
+std::shared_ptr<EventObject> FindEvent(HANDLE handle) {
+    auto event = LookupHandleAs<EventObject>(handle);
+    if (!event)
+        SetLastError(ERROR_INVALID_HANDLE);
+    return event;
 }
 
 } // namespace
@@ -270,9 +266,21 @@ HANDLE CreateEvent(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState,
     return platform::RegisterHandle(event);
 }
 
-BOOL SetEvent(HANDLE hEvent) { return platform::Signal(hEvent, true); }
+BOOL SetEvent(HANDLE hEvent) {
+    auto event = platform::FindEvent(hEvent);
+    if (!event)
+        return FALSE;
+    event->Set();
+    return TRUE;
+}
 
-BOOL ResetEvent(HANDLE hEvent) { return platform::Signal(hEvent, false); }
+BOOL ResetEvent(HANDLE hEvent) {
+    auto event = platform::FindEvent(hEvent);
+    if (!event)
+        return FALSE;
+    event->Reset();
+    return TRUE;
+}
 
 HANDLE CreateMutex(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCTSTR lpName) {
     if (lpName && *lpName)

@@ -120,10 +120,15 @@ private:
 };
 
 thread_local std::shared_ptr<ThreadObject> t_self;
+// The id outlives t_self: a thread's thread-local objects are destroyed before
+// the program's statics, whose destructors still take locks that ask for it.
+thread_local DWORD t_id = 0;
 
 ThreadObject& Self() {
-    if (!t_self)
+    if (!t_self) {
         t_self = std::make_shared<ThreadObject>(false);
+        t_id = t_self->id();
+    }
     return *t_self;
 }
 
@@ -152,6 +157,7 @@ LiveThreads& Live() {
 
 void ThreadMain(std::shared_ptr<ThreadObject> self, std::function<DWORD()> body) {
     t_self = self;
+    t_id = self->id();
     self->OnStarted();
     DWORD exitCode = body();
     t_self.reset();
@@ -327,7 +333,11 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPri
     return thread;
 }
 
-DWORD GetCurrentThreadId() { return platform::Self().id(); }
+DWORD GetCurrentThreadId() {
+    if (!platform::t_id)
+        platform::Self();
+    return platform::t_id;
+}
 
 BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode) {
     auto thread = FindThread(hThread);

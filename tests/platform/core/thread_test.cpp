@@ -268,3 +268,28 @@ TEST(Thread, WaitReadableAndSleepReturnWhatHappened) {
 }
 
 } // namespace
+
+namespace {
+
+// A program-lifetime object whose destructor takes a lock, as the program's
+// singletons do while the process exits.
+struct LockAtExit {
+    CCriticalSection section;
+    ~LockAtExit() {
+        CSingleLock lock(&section, TRUE);
+        std::_Exit(GetCurrentThreadId() != 0 ? 0 : 1);
+    }
+};
+
+void ExitWithALockingStatic() {
+    static LockAtExit object;
+    CSingleLock lock(&object.section, TRUE);
+    lock.Unlock();
+    std::exit(2);
+}
+
+} // namespace
+
+TEST(ThreadIds, LocksStillWorkInTheDestructorsOfStatics) {
+    EXPECT_EXIT(ExitWithALockingStatic(), ::testing::ExitedWithCode(0), "");
+}

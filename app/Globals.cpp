@@ -1,0 +1,7 @@
+// The program's singletons. They are defined in this one file so that they are
+// built in exactly this order before the entry runs, and destroyed in reverse.
+#include "downloads/FragmentPool.h"
+#include "net/TransferFile.h"
+
+CFragmentPool FragmentPool;
+CTransferFiles TransferFiles;
