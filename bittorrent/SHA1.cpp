@@ -33,9 +33,7 @@ std::atomic<CompressFn>& ActiveCompress() {
     return active;
 }
 
-inline std::uint32_t Rotl(std::uint32_t x, int n) {
-    return (x << n) | (x >> (32 - n));
-}
+inline std::uint32_t Rotl(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
 inline std::uint32_t LoadBigEndian(const BYTE* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
@@ -138,9 +136,7 @@ void CompressPortable(std::uint32_t* state, const BYTE* blocks, size_t count) {
 
 } // namespace sha1
 
-CSHA1::CSHA1() {
-    Reset();
-}
+CSHA1::CSHA1() { Reset(); }
 
 void CSHA1::Reset() {
     m_nHash[0] = 0x67452301;

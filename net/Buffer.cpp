@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/core/codepage.h"
 
@@ -22,6 +23,20 @@ constexpr size_t RoundUpToStep(size_t n) { return (n + kStep - 1) / kStep * kSte
 } // namespace
 
 CBuffer::~CBuffer() { std::free(m_pBuffer); }
+
+CBuffer::CBuffer(CBuffer&& other) noexcept
+    : m_pBuffer(std::exchange(other.m_pBuffer, nullptr)), m_nLength(std::exchange(other.m_nLength, 0)),
+      m_nBuffer(std::exchange(other.m_nBuffer, 0)) {}
+
+CBuffer& CBuffer::operator=(CBuffer&& other) noexcept {
+    if (this != &other) {
+        std::free(m_pBuffer);
+        m_pBuffer = std::exchange(other.m_pBuffer, nullptr);
+        m_nLength = std::exchange(other.m_nLength, 0);
+        m_nBuffer = std::exchange(other.m_nBuffer, 0);
+    }
+    return *this;
+}
 
 BOOL CBuffer::Reserve(size_t need) {
     if (need <= m_nBuffer)

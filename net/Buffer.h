@@ -14,6 +14,9 @@ public:
     virtual ~CBuffer();
     CBuffer(const CBuffer&) = delete;
     CBuffer& operator=(const CBuffer&) = delete;
+    // Moving hands the block over and leaves the source empty.
+    CBuffer(CBuffer&& other) noexcept;
+    CBuffer& operator=(CBuffer&& other) noexcept;
 
     // The largest block a buffer holds; growth past it fails.
     static constexpr DWORD kMaxCapacity = 0xFFFFFC00;

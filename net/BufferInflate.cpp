@@ -58,12 +58,6 @@ bool InflateStream(const BYTE* input, size_t length, int windowBits, size_t firs
     return done;
 }
 
-void TakeContents(CBuffer& to, CBuffer& from) {
-    std::swap(to.m_pBuffer, from.m_pBuffer);
-    std::swap(to.m_nLength, from.m_nLength);
-    std::swap(to.m_nBuffer, from.m_nBuffer);
-}
-
 // The first room: the hint, or six times the input, the usual ratio of text.
 size_t FirstRoom(size_t length, DWORD hint) { return hint ? hint : std::max<size_t>(length * 6, 1); }
 
@@ -87,7 +81,7 @@ BOOL CBuffer::Inflate(DWORD hint) {
     if (!InflateStream(m_pBuffer, m_nLength, WindowBitsFor(m_pBuffer, m_nLength), FirstRoom(m_nLength, hint),
                        out))
         return FALSE;
-    TakeContents(*this, out);
+    *this = std::move(out);
     return TRUE;
 }
 
@@ -130,6 +124,6 @@ BOOL CBuffer::Ungzip() {
     CBuffer out;
     if (!InflateStream(data + pos, compressed, kRawWindow, FirstRoom(compressed, 0), out))
         return FALSE;
-    TakeContents(*this, out);
+    *this = std::move(out);
     return TRUE;
 }

@@ -19,9 +19,7 @@ std::string Digest(const void* data, size_t length) {
     return platform::ToUtf8(HashToHex(digest));
 }
 
-std::string Digest(const std::string& text) {
-    return Digest(text.data(), text.size());
-}
+std::string Digest(const std::string& text) { return Digest(text.data(), text.size()); }
 
 // The bytes the table below hashes: a pattern Python can make the same way.
 std::vector<BYTE> Pattern(size_t length) {
