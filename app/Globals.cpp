@@ -1,7 +1,11 @@
 // The program's singletons. They are defined in this one file so that they are
 // built in exactly this order before the entry runs, and destroyed in reverse.
+#include "app/BrisvaneApp.h"
+#include "app/Options.h"
 #include "downloads/FragmentPool.h"
 #include "net/TransferFile.h"
 
 CFragmentPool FragmentPool;
+COptions Options;
 CTransferFiles TransferFiles;
+CBrisvaneApp theApp;

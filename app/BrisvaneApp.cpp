@@ -1,0 +1,5 @@
+#include "app/BrisvaneApp.h"
+
+CBrisvaneApp::CBrisvaneApp() = default;
+
+CBrisvaneApp::~CBrisvaneApp() = default;

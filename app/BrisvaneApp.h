@@ -1,0 +1,51 @@
+// The application object: version and screen data that every part of the
+// program reads, and the log that every part writes to, from any thread.
+#pragma once
+
+#include <span>
+
+#include "platform/core/cstring.h"
+#include "platform/core/format.h"
+#include "platform/core/sync.h"
+#include "platform/core/types.h"
+
+// Log line types. Debug lines are made only with "General.bDebug" set, trace
+// lines only with "General.bGenerateLog" set; the others always.
+constexpr int MSG_INFO = 0;
+constexpr int MSG_NOTICE = 1;
+constexpr int MSG_ERROR = 2;
+constexpr int MSG_DEBUG = 3;
+constexpr int MSG_TRACE = 4;
+
+class CBrisvaneApp {
+public:
+    CBrisvaneApp();
+    ~CBrisvaneApp();
+    CBrisvaneApp(const CBrisvaneApp&) = delete;
+    CBrisvaneApp& operator=(const CBrisvaneApp&) = delete;
+
+    CString m_strVersion; // "FileVersion" of the version block, e.g. "2.2.0.1"
+    WORD m_nVersion[4] = {};
+    CString m_strBuild; // "PrivateBuild" of the version block
+    DWORD m_nOSMajor = 0;
+    DWORD m_nOSMinor = 0;
+    // The screen's dots per inch; the design value until start-up reads them.
+    int m_nLogPixelsX = 96;
+    int m_nLogPixelsY = 96;
+    CCriticalSection m_csLog; // guards the log file
+
+    // A log line from a printf format.
+    template <typename... Args> void Message(int type, LPCTSTR format, const Args&... args) {
+        const platform::FormatArg list[] = {platform::FormatArg(args)..., platform::FormatArg(0)};
+        MessageArgs(type, format, std::span<const platform::FormatArg>(list, sizeof...(Args)));
+    }
+
+    // Appends one record to the log file "\Sorrelin.log"; called with m_csLog held.
+    void WriteLogFile(LPCTSTR text);
+
+private:
+    void MessageArgs(int type, LPCTSTR format, std::span<const platform::FormatArg> args);
+    void Emit(const CString& line);
+};
+
+extern CBrisvaneApp theApp;

@@ -1,0 +1,145 @@
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/BrisvaneApp.h"
+#include "app/Options.h"
+#include "platform/core/utf8.h"
+#include "tests/support/temp_device.h"
+#include "tests/support/worker_thread.h"
+
+namespace {
+
+// The log's settings, put back after each test, on a fresh device.
+class Log : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = {Options.General.bDebug, Options.General.bGenerateLog, Options.General.bShowTimeStamp,
+                 Options.General.dwMaxLogSize};
+        Options.General.bGenerateLog = TRUE;
+        Options.General.bShowTimeStamp = FALSE;
+    }
+    void TearDown() override {
+        std::tie(Options.General.bDebug, Options.General.bGenerateLog, Options.General.bShowTimeStamp,
+                 Options.General.dwMaxLogSize) = saved;
+    }
+
+    std::filesystem::path LogPath() const { return device.root() / "Sorrelin.log"; }
+
+    // The whole file as UTF-16 units; the byte-order mark, when there, first.
+    std::u16string LogFile() const {
+        std::ifstream in(LogPath(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::u16string units;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                           (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        return units;
+    }
+
+    void WriteRawFile(size_t bytes) const {
+        std::ofstream(LogPath(), std::ios::binary) << std::string(bytes, 'x');
+    }
+
+    testsupport::TempDevice device;
+    std::tuple<DWORD, DWORD, DWORD, DWORD> saved;
+};
+
+std::string Utf8(const std::u16string& s) { return platform::ToUtf8(CString(s)); }
+
+TEST_F(Log, TypesAreFilteredByTheDebugAndLogFlags) {
+    struct Case {
+        int type;
+        DWORD debug, generateLog;
+        bool written;
+    };
+    const Case cases[] = {
+        {MSG_INFO, FALSE, TRUE, true},   {MSG_NOTICE, FALSE, TRUE, true}, {MSG_ERROR, FALSE, TRUE, true},
+        {MSG_DEBUG, FALSE, TRUE, false}, {MSG_DEBUG, TRUE, TRUE, true},   {MSG_TRACE, FALSE, TRUE, true},
+        {MSG_TRACE, TRUE, FALSE, false}, {MSG_INFO, TRUE, FALSE, false},  {MSG_DEBUG, TRUE, FALSE, false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(LogPath());
+        Options.General.bDebug = c.debug;
+        Options.General.bGenerateLog = c.generateLog;
+        theApp.Message(c.type, u"line of type %i", c.type);
+        EXPECT_EQ(std::filesystem::exists(LogPath()), c.written)
+            << "type " << c.type << " debug " << c.debug << " log " << c.generateLog;
+        if (c.written) {
+            EXPECT_EQ(LogFile(),
+                      u"\uFEFFline of type " + std::u16string(1, char16_t(u'0' + c.type)) + u"\r\n");
+        }
+    }
+}
+
+TEST_F(Log, RecordsAreAppendedWithOrWithoutATimeStamp) {
+    theApp.Message(MSG_INFO, u"%s has %I64u bytes", u"file.bin", QWORD(1) << 40);
+    Options.General.bShowTimeStamp = TRUE;
+    theApp.Message(MSG_NOTICE, u"stamped");
+    std::u16string file = LogFile();
+    ASSERT_EQ(file.substr(0, 35), u"\uFEFFfile.bin has 1099511627776 bytes\r\n");
+    EXPECT_TRUE(std::regex_match(Utf8(file.substr(35)), std::regex(R"(\[\d\d:\d\d:\d\d\] stamped\r\n)")))
+        << Utf8(file);
+}
+
+TEST_F(Log, TheFileStartsAgainOnceItIsLongerThanItsLimit) {
+    Options.General.dwMaxLogSize = 100;
+    WriteRawFile(100); // at the limit: kept
+    theApp.Message(MSG_INFO, u"kept");
+    EXPECT_EQ(LogFile(), std::u16string(50, char16_t(0x7878)) + u"kept\r\n");
+
+    WriteRawFile(101); // past it: a new file with only this line
+    theApp.Message(MSG_INFO, u"fresh");
+    EXPECT_EQ(LogFile(), u"\uFEFFfresh\r\n");
+
+    Options.General.dwMaxLogSize = 0; // no limit
+    WriteRawFile(1000);
+    theApp.Message(MSG_INFO, u"more");
+    EXPECT_EQ(std::filesystem::file_size(LogPath()), 1000u + 12u);
+}
+
+TEST_F(Log, ALongLineIsCutToTheBuffer) {
+    std::u16string text(20000, u'a');
+    text[16378] = u'\xD83D'; // a pair across the cut is not halved
+    text[16379] = u'\xDE00';
+    theApp.Message(MSG_INFO, u"%s", text.c_str());
+    std::u16string file = LogFile();
+    EXPECT_EQ(file, u"\uFEFF" + std::u16string(16378, u'a') + u"\r\n");
+}
+
+TEST_F(Log, AFileThatCannotBeOpenedLosesTheLineQuietly) {
+    std::filesystem::create_directory(LogPath());
+    theApp.Message(MSG_ERROR, u"lost");
+    EXPECT_TRUE(std::filesystem::is_directory(LogPath()));
+}
+
+TEST_F(Log, LinesFromManyThreadsStayWhole) {
+    constexpr int kThreads = 8, kLines = 50;
+    {
+        std::vector<std::unique_ptr<testsupport::WorkerThread>> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.push_back(std::make_unique<testsupport::WorkerThread>([t] {
+                for (int i = 0; i < kLines; ++i)
+                    theApp.Message(MSG_INFO, u"thread %i line %i of a longer record", t, i);
+                return 0u;
+            }));
+    }
+    std::u16string file = LogFile();
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(file[0], u'\uFEFF');
+    std::regex record(R"(thread \d line \d+ of a longer record)");
+    int count = 0;
+    size_t start = 1;
+    for (size_t end; (end = file.find(u"\r\n", start)) != std::u16string::npos; start = end + 2, ++count)
+        EXPECT_TRUE(std::regex_match(Utf8(file.substr(start, end - start)), record));
+    EXPECT_EQ(count, kThreads * kLines);
+    EXPECT_EQ(start, file.size());
+}
+
+} // namespace
