@@ -1,5 +1,6 @@
 #include "app/XMLElement.h"
 
+#include <memory>
 #include <new>
 
 #include "app/XMLScan.h"
@@ -158,19 +159,21 @@ BOOL CXMLElement::ParseStartTag(LPCTSTR& pszCursor, BOOL& bEmpty) {
         }
         if (!*pszCursor)
             return FALSE;
-        auto* pAttribute = new CXMLAttribute(this);
-        if (!pAttribute->Parse(pszCursor)) {
-            delete pAttribute;
+        auto pAttribute = std::make_unique<CXMLAttribute>(this);
+        if (!pAttribute->Parse(pszCursor))
             return FALSE;
-        }
         CString strKey = pAttribute->m_sName;
         strKey.MakeLower();
-        CXMLAttribute* pOld = nullptr;
         if (m_pAttributes.IsEmpty())
             m_pAttributes.InitHashTable(17);
-        else if (m_pAttributes.Lookup(strKey, pOld))
-            delete pOld; // the last of several equal names wins
-        m_pAttributes.SetAt(strKey, pAttribute);
+        // The last of several equal names wins; the old one goes only once the
+        // new one is in its place.
+        CXMLAttribute* pOld = nullptr;
+        const BOOL bReplaces = m_pAttributes.Lookup(strKey, pOld);
+        m_pAttributes.SetAt(strKey, pAttribute.get());
+        pAttribute.release();
+        if (bReplaces)
+            delete pOld;
     }
 }
 
@@ -253,12 +256,11 @@ BOOL CXMLElement::ParseContent(LPCTSTR& pszCursor, Text& strValue, int nDepth) {
             AppendPiece(strValue, pszCursor, pszClose);
             pszCursor = pszClose + 3;
         } else {
-            auto* pChild = new CXMLElement(this);
-            if (!pChild->ParseElement(pszCursor, nDepth + 1)) {
-                delete pChild;
+            auto pChild = std::make_unique<CXMLElement>(this);
+            if (!pChild->ParseElement(pszCursor, nDepth + 1))
                 return FALSE;
-            }
-            m_pChildren.AddTail(pChild);
+            m_pChildren.AddTail(pChild.get());
+            pChild.release();
         }
     }
 }
