@@ -74,6 +74,20 @@ inline void Step(std::uint32_t a, std::uint32_t& b, std::uint32_t c, std::uint32
     b = Rotl(b, 30);
 }
 
+// The twenty steps of one round, five per pass with the roles of the words
+// rotated in place of moving the values, so that they all stay in registers.
+template <typename Round, typename Word>
+inline void TwentySteps(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d,
+                        std::uint32_t& e, int first, Word& word) {
+    for (int i = first; i < first + 20; i += 5) {
+        Step<Round>(a, b, c, d, e, word(i));
+        Step<Round>(e, a, b, c, d, word(i + 1));
+        Step<Round>(d, e, a, b, c, word(i + 2));
+        Step<Round>(c, d, e, a, b, word(i + 3));
+        Step<Round>(b, c, d, e, a, word(i + 4));
+    }
+}
+
 } // namespace
 
 namespace sha1 {
@@ -95,36 +109,10 @@ void CompressPortable(std::uint32_t* state, const BYTE* blocks, size_t count) {
         };
 
         std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-        // Five steps per pass with the roles of the words rotated in place
-        // of moving the values, so that they all stay in registers.
-        for (int i = 0; i < 20; i += 5) {
-            Step<Choose>(a, b, c, d, e, word(i));
-            Step<Choose>(e, a, b, c, d, word(i + 1));
-            Step<Choose>(d, e, a, b, c, word(i + 2));
-            Step<Choose>(c, d, e, a, b, word(i + 3));
-            Step<Choose>(b, c, d, e, a, word(i + 4));
-        }
-        for (int i = 20; i < 40; i += 5) {
-            Step<Parity1>(a, b, c, d, e, word(i));
-            Step<Parity1>(e, a, b, c, d, word(i + 1));
-            Step<Parity1>(d, e, a, b, c, word(i + 2));
-            Step<Parity1>(c, d, e, a, b, word(i + 3));
-            Step<Parity1>(b, c, d, e, a, word(i + 4));
-        }
-        for (int i = 40; i < 60; i += 5) {
-            Step<Majority>(a, b, c, d, e, word(i));
-            Step<Majority>(e, a, b, c, d, word(i + 1));
-            Step<Majority>(d, e, a, b, c, word(i + 2));
-            Step<Majority>(c, d, e, a, b, word(i + 3));
-            Step<Majority>(b, c, d, e, a, word(i + 4));
-        }
-        for (int i = 60; i < 80; i += 5) {
-            Step<Parity3>(a, b, c, d, e, word(i));
-            Step<Parity3>(e, a, b, c, d, word(i + 1));
-            Step<Parity3>(d, e, a, b, c, word(i + 2));
-            Step<Parity3>(c, d, e, a, b, word(i + 3));
-            Step<Parity3>(b, c, d, e, a, word(i + 4));
-        }
+        TwentySteps<Choose>(a, b, c, d, e, 0, word);
+        TwentySteps<Parity1>(a, b, c, d, e, 20, word);
+        TwentySteps<Majority>(a, b, c, d, e, 40, word);
+        TwentySteps<Parity3>(a, b, c, d, e, 60, word);
 
         state[0] += a;
         state[1] += b;

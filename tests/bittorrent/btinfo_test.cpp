@@ -55,7 +55,7 @@ struct Torrent {
         Torrent t;
         CBENode* info = t.root->Add("info");
         CBENode* list = info->Add("files");
-        LONGLONG total = 0;
+        QWORD total = 0; // wraps for the cases of absurd sizes
         for (const auto& [path, size] : files) {
             CBENode* file = list->Add();
             file->Add("length")->SetInt(size);
@@ -64,13 +64,13 @@ struct Torrent {
                 SetText(elements->Add(), element);
             if (path.empty())
                 SetText(elements->Add(), kEmptyPath);
-            total += size;
+            total += static_cast<QWORD>(size);
         }
         SetText(info->Add("name"), name);
         info->Add("piece length")->SetInt(pieceSize);
         // Sizes that make no sense get one piece, for the cases that test them.
-        const bool sane = total > 0 && total < (LONGLONG(1) << 40);
-        t.SetPieces(sane ? static_cast<size_t>((total + pieceSize - 1) / pieceSize) : 1);
+        const bool sane = total > 0 && total < (QWORD(1) << 40);
+        t.SetPieces(sane ? static_cast<size_t>((total + pieceSize - 1) / QWORD(pieceSize)) : 1);
         return t;
     }
 
