@@ -1,0 +1,259 @@
+#include "platform/gui/raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/core/geometry.h"
+
+namespace platform::gui::raster {
+
+namespace {
+
+// Mixes one 8-bit channel of a toward b by weight w (0 to 255).
+inline std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+    return (a * (255 - w) + b * w + 127) / 255;
+}
+
+inline Pixel MixPixel(Pixel d, Pixel c, std::uint32_t wr, std::uint32_t wg, std::uint32_t wb) {
+    std::uint32_t r = Mix((d >> 16) & 0xFF, (c >> 16) & 0xFF, wr);
+    std::uint32_t g = Mix((d >> 8) & 0xFF, (c >> 8) & 0xFF, wg);
+    std::uint32_t b = Mix(d & 0xFF, c & 0xFF, wb);
+    return (d & kAlphaMask) | (r << 16) | (g << 8) | b;
+}
+
+// A copy of part of a surface, for transfers whose source is their destination.
+std::unique_ptr<Surface> CopyOut(const Surface& src, const RECT& part) {
+    auto copy = std::make_unique<Surface>(src.Width(), src.Height());
+    for (int y = part.top; y < part.bottom; ++y)
+        std::memcpy(copy->Row(y) + part.left, src.Row(y) + part.left,
+                    static_cast<size_t>(part.right - part.left) * sizeof(Pixel));
+    return copy;
+}
+
+// Maps destination index i of n onto a source span of m pixels (pixel centres).
+inline int MapIndex(int i, int n, int m) { return static_cast<int>((2LL * i + 1) * m / (2LL * n)); }
+
+} // namespace
+
+Pixel Rop2(int mode, Pixel p, Pixel d) {
+    unsigned table = static_cast<unsigned>(mode - 1) & 0xF;
+    Pixel r = 0;
+    if (table & 1)
+        r |= ~p & ~d;
+    if (table & 2)
+        r |= ~p & d;
+    if (table & 4)
+        r |= p & ~d;
+    if (table & 8)
+        r |= p & d;
+    return r;
+}
+
+void Fill(Surface& s, const Region& clip, const RECT& r, Pixel value) {
+    ForEachClipped(clip, r, [&](const RECT& p) {
+        for (int y = p.top; y < p.bottom; ++y)
+            std::fill(s.Row(y) + p.left, s.Row(y) + p.right, value);
+    });
+}
+
+void FillRects(Surface& s, const Region& clip, std::span<const RECT> rects, Pixel value) {
+    for (const RECT& r : rects)
+        Fill(s, clip, r, value);
+}
+
+void FillRectsRop2(Surface& s, const Region& clip, std::span<const RECT> rects, Pixel value, int mode) {
+    if (mode == 13) {
+        FillRects(s, clip, rects, value);
+        return;
+    }
+    for (const RECT& r : rects)
+        ForEachClipped(clip, r, [&](const RECT& p) {
+            for (int y = p.top; y < p.bottom; ++y) {
+                Pixel* row = s.Row(y);
+                for (int x = p.left; x < p.right; ++x)
+                    row[x] = Rop2(mode, value, row[x]);
+            }
+        });
+}
+
+void PatternFill(Surface& s, const Region& clip, const RECT& r, Pixel pattern, unsigned table) {
+    switch (table) {
+    case 0xF0:
+        Fill(s, clip, r, pattern);
+        return;
+    case 0x00:
+        Fill(s, clip, r, 0);
+        return;
+    case 0xFF:
+        Fill(s, clip, r, 0x00FFFFFF);
+        return;
+    default:
+        ForEachClipped(clip, r, [&](const RECT& p) {
+            for (int y = p.top; y < p.bottom; ++y) {
+                Pixel* row = s.Row(y);
+                for (int x = p.left; x < p.right; ++x)
+                    row[x] = Rop3(table, pattern, 0, row[x]);
+            }
+        });
+    }
+}
+
+void Blit(Surface& dest, const Region& clip, const RECT& r, const Surface& src, int sx, int sy,
+          unsigned table, Pixel pattern) {
+    int dx = sx - r.left, dy = sy - r.top;
+    RECT available = src.Bounds();
+    OffsetRect(&available, -dx, -dy);
+    RECT area;
+    if (!IntersectRect(&area, &r, &available))
+        return;
+    if (&dest == &src) {
+        RECT part = area;
+        OffsetRect(&part, dx, dy);
+        auto copy = CopyOut(src, part);
+        Blit(dest, clip, area, *copy, area.left + dx, area.top + dy, table, pattern);
+        return;
+    }
+    ForEachClipped(clip, area, [&](const RECT& p) {
+        for (int y = p.top; y < p.bottom; ++y) {
+            const Pixel* s = src.Row(y + dy) + p.left + dx;
+            Pixel* d = dest.Row(y) + p.left;
+            int n = p.right - p.left;
+            if (table == 0xCC) {
+                std::memcpy(d, s, static_cast<size_t>(n) * sizeof(Pixel));
+            } else {
+                for (int i = 0; i < n; ++i)
+                    d[i] = Rop3(table, pattern, s[i], d[i]);
+            }
+        }
+    });
+}
+
+void Stretch(Surface& dest, const Region& clip, const Surface& src, const StretchSpec& spec) {
+    const RECT& D = spec.dest;
+    const RECT& S = spec.src;
+    int dw = D.right - D.left, dh = D.bottom - D.top, sw = S.right - S.left, sh = S.bottom - S.top;
+    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0)
+        return;
+    if (&dest == &src) {
+        RECT part;
+        RECT bounds = src.Bounds();
+        if (!IntersectRect(&part, &S, &bounds))
+            return;
+        auto copy = CopyOut(src, part);
+        Stretch(dest, clip, *copy, spec);
+        return;
+    }
+    std::vector<int> columns(static_cast<size_t>(dw));
+    for (int i = 0; i < dw; ++i) {
+        int k = MapIndex(i, dw, sw);
+        int x = spec.mirrorX ? S.right - 1 - k : S.left + k;
+        columns[i] = (x >= 0 && x < src.Width()) ? x : -1;
+    }
+    ForEachClipped(clip, D, [&](const RECT& p) {
+        for (int y = p.top; y < p.bottom; ++y) {
+            int k = MapIndex(y - D.top, dh, sh);
+            int srcY = spec.mirrorY ? S.bottom - 1 - k : S.top + k;
+            if (srcY < 0 || srcY >= src.Height())
+                continue;
+            const Pixel* s = src.Row(srcY);
+            Pixel* d = dest.Row(y);
+            for (int x = p.left; x < p.right; ++x) {
+                int sx = columns[x - D.left];
+                if (sx < 0)
+                    continue;
+                Pixel v = s[sx];
+                if (spec.transparent && ((v ^ *spec.transparent) & 0x00FFFFFF) == 0)
+                    continue;
+                d[x] = spec.table == 0xCC ? v : Rop3(spec.table, spec.pattern, v, d[x]);
+            }
+        }
+    });
+}
+
+void AlphaBlend(Surface& dest, const Region& clip, const RECT& D, const Surface& src, const RECT& S,
+                int constAlpha) {
+    int dw = D.right - D.left, dh = D.bottom - D.top, sw = S.right - S.left, sh = S.bottom - S.top;
+    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || constAlpha <= 0 || S.left < 0 || S.top < 0 ||
+        S.right > src.Width() || S.bottom > src.Height())
+        return;
+    constAlpha = std::min(constAlpha, 255);
+    bool same = dw == sw && dh == sh;
+    // One sample of the source at the centre of destination pixel (i, j):
+    // premultiplied channels and alpha.
+    auto sample = [&](int i, int j, float out[4]) {
+        if (same) {
+            Pixel v = src.At(S.left + i, S.top + j);
+            float a = static_cast<float>(v >> 24);
+            out[0] = static_cast<float>((v >> 16) & 0xFF) * a / 255.f;
+            out[1] = static_cast<float>((v >> 8) & 0xFF) * a / 255.f;
+            out[2] = static_cast<float>(v & 0xFF) * a / 255.f;
+            out[3] = a;
+            return;
+        }
+        float fx = (static_cast<float>(i) + 0.5f) * static_cast<float>(sw) / static_cast<float>(dw) - 0.5f;
+        float fy = (static_cast<float>(j) + 0.5f) * static_cast<float>(sh) / static_cast<float>(dh) - 0.5f;
+        fx = std::clamp(fx, 0.f, static_cast<float>(sw - 1));
+        fy = std::clamp(fy, 0.f, static_cast<float>(sh - 1));
+        int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
+        int x1 = std::min(x0 + 1, sw - 1), y1 = std::min(y0 + 1, sh - 1);
+        float tx = fx - static_cast<float>(x0), ty = fy - static_cast<float>(y0);
+        const int xs[2] = {x0, x1}, ys[2] = {y0, y1};
+        const float wx[2] = {1 - tx, tx}, wy[2] = {1 - ty, ty};
+        out[0] = out[1] = out[2] = out[3] = 0;
+        for (int a = 0; a < 2; ++a)
+            for (int b = 0; b < 2; ++b) {
+                Pixel v = src.At(S.left + xs[b], S.top + ys[a]);
+                float w = wx[b] * wy[a];
+                float al = static_cast<float>(v >> 24);
+                out[0] += w * static_cast<float>((v >> 16) & 0xFF) * al / 255.f;
+                out[1] += w * static_cast<float>((v >> 8) & 0xFF) * al / 255.f;
+                out[2] += w * static_cast<float>(v & 0xFF) * al / 255.f;
+                out[3] += w * al;
+            }
+    };
+    ForEachClipped(clip, D, [&](const RECT& p) {
+        for (int y = p.top; y < p.bottom; ++y) {
+            Pixel* d = dest.Row(y);
+            for (int x = p.left; x < p.right; ++x) {
+                float c[4];
+                sample(x - D.left, y - D.top, c);
+                float a = c[3] * static_cast<float>(constAlpha) / 255.f / 255.f;
+                if (a <= 0.f)
+                    continue;
+                float k = static_cast<float>(constAlpha) / 255.f;
+                Pixel v = d[x];
+                auto channel = [&](int shift, float premultiplied) {
+                    float dv = static_cast<float>((v >> shift) & 0xFF);
+                    float r = premultiplied * k + dv * (1.f - a);
+                    return static_cast<Pixel>(std::clamp(std::lround(r), 0L, 255L)) << shift;
+                };
+                d[x] = (v & kAlphaMask) | channel(16, c[0]) | channel(8, c[1]) | channel(0, c[2]);
+            }
+        }
+    });
+}
+
+void PaintCoverage(Surface& dest, const Region& clip, int x, int y, const Coverage& cov, Pixel color) {
+    RECT r{x, y, x + cov.width, y + cov.height};
+    ForEachClipped(clip, r, [&](const RECT& p) {
+        for (int row = p.top; row < p.bottom; ++row) {
+            const std::uint8_t* c = cov.bits + static_cast<std::ptrdiff_t>(row - y) * cov.pitch;
+            Pixel* d = dest.Row(row);
+            for (int col = p.left; col < p.right; ++col) {
+                int i = col - x;
+                if (cov.subpixel) {
+                    const std::uint8_t* s = c + i * 3;
+                    if (s[0] | s[1] | s[2])
+                        d[col] = MixPixel(d[col], color, s[0], s[1], s[2]);
+                } else if (std::uint8_t w = c[i]) {
+                    d[col] = w == 255 ? (d[col] & kAlphaMask) | (color & 0x00FFFFFF)
+                                      : MixPixel(d[col], color, w, w, w);
+                }
+            }
+        }
+    });
+}
+
+} // namespace platform::gui::raster
