@@ -34,6 +34,14 @@ public:
     int m_nLogPixelsY = 96;
     CCriticalSection m_csLog; // guards the log file
 
+    // The system's major and minor version numbers.
+    void ReadOSVersion();
+    // Associates ".torrent" and ".opml" files with the program under the
+    // classes root, unless they already are; FALSE when nothing was written.
+    BOOL RegisterShellFileTypes();
+    // The process's command-line text.
+    CString GetCommandLineText() const;
+
     // A log line from a printf format.
     template <typename... Args> void Message(int type, LPCTSTR format, const Args&... args) {
         const platform::FormatArg list[] = {platform::FormatArg(args)..., platform::FormatArg(0)};
@@ -49,3 +57,15 @@ private:
 };
 
 extern CBrisvaneApp theApp;
+
+// Reads up to four dot-separated numbers of a version text ("2.2.0.1") into
+// the numbers, each cut to 16 bits; missing parts leave 0.
+void SplitVersion(const CString& text, WORD numbers[4]);
+
+// The path inside a command line in the form the shell association writes,
+// one path in double quotes: the first character dropped and the text cut
+// before its last double quote. Empty for a text without one.
+CString CommandLinePath(const CString& commandLine);
+// A command-line path names a torrent when it holds ".torrent" anywhere,
+// folder names included; anything else is a feed or channel list.
+bool IsTorrentPath(const CString& path);
