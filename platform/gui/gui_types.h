@@ -17,6 +17,7 @@ struct HRGN__;
 struct HICON__;
 struct HMENU__;
 struct HIMAGELIST__;
+struct HACCEL__;
 using HWND = HWND__*;
 using HDC = HDC__*;
 using HPEN = HPEN__*;
@@ -28,6 +29,7 @@ using HICON = HICON__*;
 using HCURSOR = HICON;
 using HMENU = HMENU__*;
 using HIMAGELIST = HIMAGELIST__*;
+using HACCEL = HACCEL__*;
 using HGDIOBJ = void*;
 using ATOM = WORD;
 

@@ -1,0 +1,7 @@
+// Ids and values shared by brisvane.rc and the program's code.
+#pragma once
+
+// The program's version: the numbers and the same as text.
+#define BRISVANE_VERSION 1, 0, 0, 1
+#define BRISVANE_VERSION_TEXT "1.0.0.1"
+#define BRISVANE_BUILD_TEXT "101"
