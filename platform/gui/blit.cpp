@@ -21,8 +21,15 @@ Pixel PatternOf(const DeviceContext& dc) {
     return dc.state.brush->Null() ? 0 : PixelFromColor(dc.state.brush->Color());
 }
 
+// A negative extent runs back from the given pixel, which it includes: x = 3
+// with width -4 covers pixels 0 to 3.
 RECT Normalised(int x, int y, int w, int h) {
-    return RECT{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)};
+    RECT r{x, y, x + w, y + h};
+    if (w < 0)
+        r = RECT{x + w + 1, r.top, x + 1, r.bottom};
+    if (h < 0)
+        r = RECT{r.left, y + h + 1, r.right, y + 1};
+    return r;
 }
 
 BOOL StretchFrom(DeviceContext& dest, int x, int y, int w, int h, const Surface& src, RECT srcRect,

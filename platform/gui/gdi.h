@@ -76,7 +76,8 @@ COLORREF GetPixel(HDC hdc, int x, int y);
 BOOL DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags);
 
 // Block transfers. Pixels outside the source are left alone. A negative
-// StretchBlt extent mirrors; scaling takes the nearest source pixel.
+// StretchBlt extent mirrors and runs back from the given pixel (x = 3 with
+// width -4 is pixels 0 to 3); scaling takes the nearest source pixel.
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop);
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
                 int srcHeight, DWORD rop);
