@@ -54,7 +54,7 @@ class EventObject final : public KernelObject {
 public:
     EventObject(bool manualReset, bool initialState) : m_manualReset(manualReset) {
         if (initialState)
-            Set();
+            SetSignal();
     }
     bool valid() const { return m_fd.valid(); }
 
@@ -70,19 +70,21 @@ public:
         return true;
     }
 
-    void Set() {
+    bool SetSignal() override {
         std::lock_guard guard(m_lock);
         if (!m_signalled) {
             m_signalled = true;
             m_fd.Set();
         }
+        return true;
     }
-    void Reset() {
+    bool ResetSignal() override {
         std::lock_guard guard(m_lock);
         if (m_signalled) {
             m_signalled = false;
             m_fd.Clear();
         }
+        return true;
     }
 
 private:
@@ -92,11 +94,13 @@ private:
     EventFd m_fd;
 };
 
-std::shared_ptr<EventObject> FindEvent(HANDLE handle) {
-    auto event = LookupHandleAs<EventObject>(handle);
-    if (!event)
-        SetLastError(ERROR_INVALID_HANDLE);
-    return event;
+// SetEvent and ResetEvent reach every kind of event (the socket layer's too).
+BOOL Signal(HANDLE handle, bool set) {
+    auto object = LookupHandle(handle);
+    if (object && (set ? object->SetSignal() : object->ResetSignal()))
+        return TRUE;
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
 }
 
 } // namespace
@@ -266,21 +270,9 @@ HANDLE CreateEvent(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState,
     return platform::RegisterHandle(event);
 }
 
-BOOL SetEvent(HANDLE hEvent) {
-    auto event = platform::FindEvent(hEvent);
-    if (!event)
-        return FALSE;
-    event->Set();
-    return TRUE;
-}
+BOOL SetEvent(HANDLE hEvent) { return platform::Signal(hEvent, true); }
 
-BOOL ResetEvent(HANDLE hEvent) {
-    auto event = platform::FindEvent(hEvent);
-    if (!event)
-        return FALSE;
-    event->Reset();
-    return TRUE;
-}
+BOOL ResetEvent(HANDLE hEvent) { return platform::Signal(hEvent, false); }
 
 HANDLE CreateMutex(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCTSTR lpName) {
     if (lpName && *lpName)

@@ -1,6 +1,7 @@
 // Network events of the device's sockets against real loopback peers.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -52,7 +53,8 @@ protected:
         LONG seen = 0;
         while (!(seen & FD_CONNECT) && Wait() == WSA_WAIT_EVENT_0)
             seen |= Take(s).lNetworkEvents;
-        EXPECT_TRUE(seen & FD_CONNECT);
+        if (!(seen & FD_CONNECT))
+            throw std::runtime_error("the connect was not reported");
         return {s, std::move(peer)};
     }
 
