@@ -7,8 +7,19 @@
 namespace platform {
 namespace {
 
-std::mutex g_lock;
-std::filesystem::path g_root;
+// The root is asked for while the program's singletons are built, so it is made
+// on first use and kept until the process ends, whatever the order of static
+// construction and destruction.
+struct RootState {
+    std::mutex lock;
+    std::filesystem::path root;
+};
+
+RootState& State() {
+    static RootState* state = new RootState;
+    return *state;
+}
+
 std::atomic<unsigned> g_generation{1};
 
 std::filesystem::path DefaultRoot() {
@@ -29,20 +40,22 @@ std::string EnvOr(const char* name, const std::string& fallback) {
 }
 
 std::filesystem::path DeviceRootDir() {
-    std::lock_guard guard(g_lock);
-    if (g_root.empty()) {
-        g_root = DefaultRoot();
+    RootState& s = State();
+    std::lock_guard guard(s.lock);
+    if (s.root.empty()) {
+        s.root = DefaultRoot();
         std::error_code ec;
-        std::filesystem::create_directories(g_root, ec);
+        std::filesystem::create_directories(s.root, ec);
     }
-    return g_root;
+    return s.root;
 }
 
 void SetDeviceRootDir(const std::filesystem::path& dir) {
-    std::lock_guard guard(g_lock);
-    g_root = dir;
+    RootState& s = State();
+    std::lock_guard guard(s.lock);
+    s.root = dir;
     std::error_code ec;
-    std::filesystem::create_directories(g_root, ec);
+    std::filesystem::create_directories(s.root, ec);
     g_generation.fetch_add(1);
 }
 

@@ -206,5 +206,5 @@ bool LostWriteIsNoticed() {
 }
 
 TEST_F(FragmentedFileTest, ALostPostponedWriteMakesItsRangeEmptyAgain) {
-    EXPECT_EXIT(std::exit(LostWriteIsNoticed() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(LostWriteIsNoticed() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }

@@ -192,5 +192,5 @@ bool WriteFailuresAreReported() {
 }
 
 TEST_F(TransferFileTest, ShortWritesAndLostPostponedWritesReachTheCaller) {
-    EXPECT_EXIT(std::exit(WriteFailuresAreReported() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(WriteFailuresAreReported() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
