@@ -13,14 +13,6 @@
 
 class CBuffer;
 
-// The two settings of the bencode reader: "Torrent.TCP", the code page of
-// torrent texts (0 for the device's ANSI page), and "Torrent.TEK", whether a
-// key's ".utf-8" variant is preferred. The defaults are the settings' own.
-struct BETextSettings {
-    UINT torrentCodePage = 0;
-    BOOL preferUtf8Keys = TRUE;
-};
-
 class CBENode {
 public:
     enum Type { beNull = 0, beString = 1, beInt = 2, beList = 3, beDict = 4 };
@@ -77,11 +69,13 @@ public:
     // other node.
     CString GetString() const;
     // A string's text in the given code page, strictly, falling back to the
-    // torrent code page, then the ANSI page; "#ERROR#" when none reads it.
-    CString GetStringInCodePage(UINT codePage, const BETextSettings& settings = {}) const;
-    // The text of a dictionary key, from its ".utf-8" variant or through code
-    // pages; sets changed when either gave the text.
-    CString GetTextOfKey(LPCSTR key, UINT codePage, BOOL& changed, const BETextSettings& settings = {}) const;
+    // code page of torrent texts ("Torrent.TCP", 0 for the device's), then
+    // the ANSI page; "#ERROR#" when none reads it.
+    CString GetStringInCodePage(UINT codePage) const;
+    // The text of a dictionary key, from its ".utf-8" variant (with
+    // "Torrent.TEK" set) or through code pages; sets changed when either gave
+    // the text.
+    CString GetTextOfKey(LPCSTR key, UINT codePage, BOOL& changed) const;
 
     // Where a decoded node stood in its input, to hash exactly those bytes;
     // FALSE for a node that was built or changed after decoding. A change below

@@ -1,6 +1,7 @@
 // The texts of bencoded strings, through UTF-8 and code pages.
 #include <string_view>
 
+#include "app/Options.h"
 #include "bittorrent/BENode.h"
 #include "platform/core/codepage.h"
 #include "platform/core/utf8.h"
@@ -28,25 +29,24 @@ CString CBENode::GetString() const {
     return platform::FromAnsi(m_sValue);
 }
 
-CString CBENode::GetStringInCodePage(UINT codePage, const BETextSettings& settings) const {
+CString CBENode::GetStringInCodePage(UINT codePage) const {
     if (m_nType != beString || m_sValue.empty())
         return CString();
     if (codePage != 0)
         if (auto text = Strict(m_sValue, codePage))
             return *text;
-    if (auto text = Strict(m_sValue, settings.torrentCodePage ? settings.torrentCodePage : GetACP()))
+    if (auto text = Strict(m_sValue, Options.Torrent.TCP ? Options.Torrent.TCP : GetACP()))
         return *text;
     if (auto text = Strict(m_sValue, CP_ACP))
         return *text;
     return kErrorText;
 }
 
-CString CBENode::GetTextOfKey(LPCSTR key, UINT codePage, BOOL& changed,
-                              const BETextSettings& settings) const {
+CString CBENode::GetTextOfKey(LPCSTR key, UINT codePage, BOOL& changed) const {
     CString result;
     if (!key)
         return result;
-    if (settings.preferUtf8Keys) {
+    if (Options.Torrent.TEK) {
         const CBENode* utf8 = GetNode((std::string(key) + ".utf-8").c_str());
         if (utf8 && utf8->IsType(beString))
             result = utf8->GetString();
@@ -60,7 +60,7 @@ CString CBENode::GetTextOfKey(LPCSTR key, UINT codePage, BOOL& changed,
             result = node->GetString();
         }
         if (!IsGoodText(result)) {
-            result = node->GetStringInCodePage(codePage, settings);
+            result = node->GetStringInCodePage(codePage);
             if (IsGoodText(result))
                 changed = TRUE;
         }

@@ -4,6 +4,8 @@
 #include <limits>
 #include <unordered_set>
 
+#include "app/BrisvaneApp.h"
+#include "app/Options.h"
 #include "app/TextUtils.h"
 #include "platform/core/codepage.h"
 #include "platform/core/random.h"
@@ -56,8 +58,7 @@ CString LowerCase(CString text) {
 
 } // namespace
 
-CBTInfo::CBTInfo(const BETextSettings& settings)
-    : m_nCodePage(settings.torrentCodePage), m_settings(settings) {}
+CBTInfo::CBTInfo() : m_nCodePage(Options.Torrent.TCP) {}
 
 void CBTInfo::Clear() {
     m_bValid = FALSE;
@@ -115,8 +116,10 @@ void CBTInfo::ReadEncoding(const CBENode* root) {
     if (!encoding || !encoding->IsType(CBENode::beString))
         return;
     const CString text = platform::FromAnsi(encoding->GetBytes());
-    if (text.GetLength() <= 2)
+    if (text.GetLength() <= 2) {
+        theApp.Message(MSG_ERROR, u"Torrent 'encoding' node too short");
         return;
+    }
     struct Word {
         LPCTSTR word;
         UINT codePage;
@@ -184,10 +187,10 @@ BOOL CBTInfo::ParseTree(const CBENode* root, const BYTE* source) {
         return FALSE;
 
     ReadEncoding(root);
-    m_sComment = root->GetTextOfKey("comment", m_nCodePage, m_bTextChanged, m_settings);
+    m_sComment = root->GetTextOfKey("comment", m_nCodePage, m_bTextChanged);
     if (const CBENode* date = root->GetNode("creation date"); date && date->IsType(CBENode::beInt))
         m_tCreationDate = static_cast<DWORD>(date->GetInt());
-    m_sCreatedBy = root->GetTextOfKey("created by", m_nCodePage, m_bTextChanged, m_settings);
+    m_sCreatedBy = root->GetTextOfKey("created by", m_nCodePage, m_bTextChanged);
     ReadTrackers(root);
 
     const CBENode* info = root->GetNode("info");

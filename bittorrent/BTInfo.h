@@ -40,7 +40,7 @@ public:
     static constexpr DWORD kMaxFiles = 8192;
     static constexpr DWORD kMaxPathElements = 32;
 
-    explicit CBTInfo(const BETextSettings& settings = {});
+    CBTInfo();
     virtual ~CBTInfo() = default;
     CBTInfo(const CBTInfo&) = delete;
     CBTInfo& operator=(const CBTInfo&) = delete;
@@ -87,7 +87,7 @@ public:
     std::vector<BYTE> m_pPieceHashes; // 20 bytes per piece
     CString m_sName;
     CString m_sTrackerURL;
-    UINT m_nCodePage = 0; // the code page of the texts
+    UINT m_nCodePage = 0; // the code page of the texts; "Torrent.TCP" until a parse
     CString m_sComment;
     DWORD m_tCreationDate = 0;
     CString m_sCreatedBy;
@@ -106,7 +106,6 @@ private:
     BOOL CheckLayout() const;
     CString TextOf(const CBENode* node) const;
 
-    BETextSettings m_settings;
     CSHA1 m_pPieceHasher;
     QWORD m_nPieceHashed = 0; // bytes fed to the piece hasher
 };

@@ -7,6 +7,7 @@
 
 #include "bittorrent/SHA1.h"
 #include "net/Buffer.h"
+#include "tests/bittorrent/torrent_settings.h"
 
 namespace {
 
@@ -211,9 +212,12 @@ TEST(BENodeText, CodePageFallbacks) {
     CBENode node;
     node.SetString(gbk.data(), gbk.size());
     EXPECT_EQ(node.GetStringInCodePage(936), u"中文");
-    EXPECT_EQ(node.GetStringInCodePage(0, {.torrentCodePage = 936}), u"中文");
-    EXPECT_EQ(node.GetStringInCodePage(65001, {.torrentCodePage = 936}), u"中文"); // not UTF-8: next page
-    EXPECT_EQ(node.GetStringInCodePage(0), u"\u00D6\u00D0\u00CE\u00C4");           // 1252 reads any bytes
+    EXPECT_EQ(node.GetStringInCodePage(0), u"\u00D6\u00D0\u00CE\u00C4"); // 1252 reads any bytes
+    {
+        TorrentTextSettings settings(936, 1);
+        EXPECT_EQ(node.GetStringInCodePage(0), u"中文");
+        EXPECT_EQ(node.GetStringInCodePage(65001), u"中文"); // not UTF-8: the torrent page next
+    }
     CBENode empty;
     empty.SetString("", 0);
     EXPECT_EQ(empty.GetStringInCodePage(936), u"");
@@ -229,31 +233,28 @@ TEST(BENodeText, TextOfKey) {
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> entries;
-        BETextSettings settings;
+        DWORD preferUtf8Keys;
         std::u16string text;
         BOOL changed;
     };
     const std::vector<Case> cases = {
-        {"plain", {{"comment", "hello"}}, {}, u"hello", FALSE},
+        {"plain", {{"comment", "hello"}}, 1, u"hello", FALSE},
         {"differing .utf-8 variant",
          {{"comment", "old"}, {"comment.utf-8", "caf\xC3\xA9"}},
-         {},
+         1,
          u"café",
          TRUE},
-        {"equal .utf-8 variant", {{"comment", "same"}, {"comment.utf-8", "same"}}, {}, u"same", FALSE},
-        {"variant not wanted",
-         {{"comment", "old"}, {"comment.utf-8", "new"}},
-         {.preferUtf8Keys = FALSE},
-         u"old",
-         FALSE},
-        {"only the variant", {{"comment.utf-8", "new"}}, {}, u"new", FALSE},
-        {"a question mark is no good text", {{"comment", "why?"}}, {}, u"why?", FALSE},
-        {"missing", {{"other", "x"}}, {}, u"", FALSE},
+        {"equal .utf-8 variant", {{"comment", "same"}, {"comment.utf-8", "same"}}, 1, u"same", FALSE},
+        {"variant not wanted", {{"comment", "old"}, {"comment.utf-8", "new"}}, 0, u"old", FALSE},
+        {"only the variant", {{"comment.utf-8", "new"}}, 1, u"new", FALSE},
+        {"a question mark is no good text", {{"comment", "why?"}}, 1, u"why?", FALSE},
+        {"missing", {{"other", "x"}}, 1, u"", FALSE},
     };
     for (const Case& c : cases) {
         const auto root = Dict(c.entries);
         BOOL changed = FALSE;
-        EXPECT_EQ(root->GetTextOfKey("comment", 0, changed, c.settings), c.text.c_str()) << c.what;
+        TorrentTextSettings settings(0, c.preferUtf8Keys);
+        EXPECT_EQ(root->GetTextOfKey("comment", 0, changed), c.text.c_str()) << c.what;
         EXPECT_EQ(changed, c.changed) << c.what;
     }
 

@@ -7,10 +7,12 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/core/utf8.h"
 #include "platform/fs/archive.h"
+#include "tests/bittorrent/torrent_settings.h"
 #include "tests/support/temp_device.h"
 
 namespace {
@@ -309,8 +311,9 @@ TEST(BTInfo, CodePageFromTheTorrent) {
     for (const Case& c : cases) {
         Torrent t = Torrent::Single("f", 100);
         SetText(t.root->Add("encoding"), c.encoding);
-        CBTInfo metainfo({.torrentCodePage = 1252});
-        EXPECT_EQ(metainfo.m_nCodePage, 1252u);
+        TorrentTextSettings settings(1252, 1);
+        CBTInfo metainfo;
+        EXPECT_EQ(metainfo.m_nCodePage, 1252u); // until the parse
         ASSERT_TRUE(t.Parse(metainfo)) << c.encoding;
         EXPECT_EQ(metainfo.m_nCodePage, c.codePage) << c.encoding;
     }
@@ -605,6 +608,31 @@ TEST_F(BTInfoState, RefusesTamperedStateFiles) {
         CBTInfo loaded;
         EXPECT_THROW(Load(loaded, u"\\state.dat"), CArchiveException) << cut;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(BTInfo, ATooShortEncodingIsLogged) {
+    testsupport::TempDevice device;
+    const auto saved = std::make_tuple(Options.General.bGenerateLog, Options.General.bShowTimeStamp);
+    Options.General.bGenerateLog = TRUE;
+    Options.General.bShowTimeStamp = FALSE;
+    for (const char* encoding : {"UTF-8", "xy"}) {
+        Torrent t = Torrent::Single("f", 100);
+        SetText(t.root->Add("encoding"), encoding);
+        CBTInfo metainfo;
+        EXPECT_TRUE(t.Parse(metainfo)) << encoding; // tolerated
+    }
+    std::tie(Options.General.bGenerateLog, Options.General.bShowTimeStamp) = saved;
+
+    std::ifstream in(device.root() / "Sorrelin.log", std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    std::u16string units;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) // after the byte-order mark
+        units += static_cast<char16_t>(BYTE(bytes[i]) | (BYTE(bytes[i + 1]) << 8));
+    EXPECT_EQ(units, u"Torrent 'encoding' node too short\r\n");
 }
 
 } // namespace
