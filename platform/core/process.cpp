@@ -4,15 +4,24 @@
 
 namespace {
 
-std::mutex g_lock;
-CString g_commandLine;
+// Built on first use, so that static objects may ask for it.
+struct CommandLine {
+    std::mutex lock;
+    CString text;
+};
+
+CommandLine& TheCommandLine() {
+    static CommandLine commandLine;
+    return commandLine;
+}
 
 } // namespace
 
 LPTSTR GetCommandLine() {
-    std::lock_guard guard(g_lock);
+    CommandLine& commandLine = TheCommandLine();
+    std::lock_guard guard(commandLine.lock);
     // The text lives as long as the process; callers only read it.
-    return const_cast<LPTSTR>(g_commandLine.GetString());
+    return const_cast<LPTSTR>(commandLine.text.GetString());
 }
 
 BOOL GetVersionEx(LPOSVERSIONINFO info) {
@@ -31,8 +40,9 @@ BOOL GetVersionEx(LPOSVERSIONINFO info) {
 namespace platform {
 
 void SetCommandLine(const CString& text) {
-    std::lock_guard guard(g_lock);
-    g_commandLine = text;
+    CommandLine& commandLine = TheCommandLine();
+    std::lock_guard guard(commandLine.lock);
+    commandLine.text = text;
 }
 
 } // namespace platform
