@@ -42,6 +42,13 @@ public:
     // The process's command-line text.
     CString GetCommandLineText() const;
 
+    // A log line from the string table's text for the id, as the skin may
+    // re-word it. A text with "%1" takes the arguments as numbered inserts,
+    // any other is a printf format.
+    template <typename... Args> void Message(int type, UINT id, const Args&... args) {
+        const platform::FormatArg list[] = {platform::FormatArg(args)..., platform::FormatArg(0)};
+        MessageArgs(type, id, std::span<const platform::FormatArg>(list, sizeof...(Args)));
+    }
     // A log line from a printf format.
     template <typename... Args> void Message(int type, LPCTSTR format, const Args&... args) {
         const platform::FormatArg list[] = {platform::FormatArg(args)..., platform::FormatArg(0)};
@@ -52,6 +59,7 @@ public:
     void WriteLogFile(LPCTSTR text);
 
 private:
+    void MessageArgs(int type, UINT id, std::span<const platform::FormatArg> args);
     void MessageArgs(int type, LPCTSTR format, std::span<const platform::FormatArg> args);
     void Emit(const CString& line);
 };

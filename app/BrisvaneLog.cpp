@@ -1,11 +1,16 @@
-// The log: lines by format, filtered by type, written to the
+// The log: lines by string id or by format, filtered by type, written to the
 // log file "\Sorrelin.log" (UTF-16 little-endian, after a byte-order mark).
 #include <bit>
+#include <optional>
+#include <vector>
 
 #include "app/BrisvaneApp.h"
 #include "app/Options.h"
+#include "platform/core/format_message.h"
+#include "platform/core/localmem.h"
 #include "platform/core/time.h"
 #include "platform/fs/file.h"
+#include "ui/Skin.h"
 
 static_assert(std::endian::native == std::endian::little, "log records are written as UTF-16 little-endian");
 
@@ -21,6 +26,8 @@ bool IsDropped(int type) {
            (type == MSG_TRACE && !Options.General.bGenerateLog);
 }
 
+bool HasInserts(const CString& text) { return text.Find(u"%1") >= 0; }
+
 CString CutToLimit(std::u16string line) {
     if (line.size() > kLineLimit - 1) {
         line.resize(kLineLimit - 1);
@@ -30,7 +37,45 @@ CString CutToLimit(std::u16string line) {
     return CString(std::move(line));
 }
 
+// A text with "%1" takes the arguments as numbered inserts; nothing when one
+// of its inserts has no argument. Any other text is a printf format.
+std::optional<CString> BuildLine(const CString& text, std::span<const platform::FormatArg> args) {
+    if (!HasInserts(text))
+        return CutToLimit(platform::FormatArgs(text.view(), args));
+    LPTSTR buffer = nullptr;
+    if (!platform::FormatMessageArgs(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                                     text.GetString(), 0, 0, reinterpret_cast<LPTSTR>(&buffer), 0, args))
+        return std::nullopt;
+    CString line(buffer);
+    LocalFree(buffer);
+    return line;
+}
+
+// A skin's re-wording stands in for the built-in text only when it reads the
+// same arguments in the same way.
+bool FitsAsRewording(const CString& builtIn, const CString& text) {
+    if (HasInserts(builtIn) != HasInserts(text))
+        return false;
+    return HasInserts(text) || platform::FormatsAreCompatible(builtIn.view(), text.view());
+}
+
 } // namespace
+
+void CBrisvaneApp::MessageArgs(int type, UINT id, std::span<const platform::FormatArg> args) {
+    if (IsDropped(type))
+        return;
+    CSingleLock lock(&m_csLog, TRUE);
+    CString text, builtIn;
+    Skin.LoadString(text, id);
+    builtIn.LoadString(id);
+    std::optional<CString> line;
+    if (text == builtIn || FitsAsRewording(builtIn, text))
+        line = BuildLine(text, args);
+    if (!line && text != builtIn)
+        line = BuildLine(builtIn, args);
+    if (line)
+        Emit(*line);
+}
 
 void CBrisvaneApp::MessageArgs(int type, LPCTSTR format, std::span<const platform::FormatArg> args) {
     if (IsDropped(type))

@@ -4,8 +4,10 @@
 #include "app/Options.h"
 #include "downloads/FragmentPool.h"
 #include "net/TransferFile.h"
+#include "ui/Skin.h"
 
 CFragmentPool FragmentPool;
 COptions Options;
+CSkin Skin;
 CTransferFiles TransferFiles;
 CBrisvaneApp theApp;

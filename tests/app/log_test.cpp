@@ -13,6 +13,7 @@
 #include "platform/core/utf8.h"
 #include "tests/support/temp_device.h"
 #include "tests/support/worker_thread.h"
+#include "ui/Skin.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ protected:
         Options.General.bShowTimeStamp = FALSE;
     }
     void TearDown() override {
+        Skin.Clear();
         std::tie(Options.General.bDebug, Options.General.bGenerateLog, Options.General.bShowTimeStamp,
                  Options.General.dwMaxLogSize) = saved;
     }
@@ -102,6 +104,51 @@ TEST_F(Log, TheFileStartsAgainOnceItIsLongerThanItsLimit) {
     WriteRawFile(1000);
     theApp.Message(MSG_INFO, u"more");
     EXPECT_EQ(std::filesystem::file_size(LogPath()), 1000u + 12u);
+}
+
+TEST_F(Log, LinesByIdTakeTheStringTableOrTheSkinsRewording) {
+    // 7410 is "%s does not seem to be a valid torrent file.", 61714 "Please
+    // enter an integer between %1 and %2.", 1 has no text at all.
+    struct Case {
+        const char* what;
+        UINT id;
+        const char16_t* skinText; // null: the skin leaves the id alone
+        std::u16string line;      // empty: nothing logged
+    };
+    const Case cases[] = {
+        {"printf text", 7410, nullptr, u"x.torrent does not seem to be a valid torrent file."},
+        {"inserts", 61714, nullptr, u"Please enter an integer between 1 and 10."},
+        {"an id without text", 1, nullptr, u""},
+        {"a fitting rewording", 7410, u"Not a torrent: %s", u"Not a torrent: x.torrent"},
+        {"a rewording reading other arguments", 7410, u"%d files in %s",
+         u"x.torrent does not seem to be a valid torrent file."},
+        {"a rewording with %n", 7410, u"%s%n", u"x.torrent does not seem to be a valid torrent file."},
+        {"a rewording with inserts for a printf text", 7410, u"%1 is no torrent",
+         u"x.torrent does not seem to be a valid torrent file."},
+        {"printf conversions stay as written among inserts", 61714, u"From %1 to %2 (%s)",
+         u"From 1 to 10 (%s)"},
+        {"an insert without an argument", 61714, u"From %1 to %3",
+         u"Please enter an integer between 1 and 10."},
+        {"a skin text of an id without a built-in one", 1, u"plain words", u"plain words"},
+        {"which may not read arguments", 1, u"%s", u""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(LogPath());
+        Skin.Clear();
+        if (c.skinText)
+            Skin.SetText(c.id, c.skinText);
+        if (c.id == 61714)
+            theApp.Message(MSG_INFO, c.id, u"1", u"10");
+        else
+            theApp.Message(MSG_INFO, c.id, u"x.torrent");
+        EXPECT_EQ(LogFile(), u"\uFEFF" + c.line + u"\r\n") << c.what;
+    }
+
+    // The built-in text's own inserts must all be there, or the line is dropped.
+    std::filesystem::remove(LogPath());
+    Skin.Clear();
+    theApp.Message(MSG_INFO, 61714u, u"1");
+    EXPECT_FALSE(std::filesystem::exists(LogPath()));
 }
 
 TEST_F(Log, ALongLineIsCutToTheBuffer) {
