@@ -34,6 +34,12 @@ public:
     int m_nLogPixelsY = 96;
     CCriticalSection m_csLog; // guards the log file
 
+    // The version and build texts and numbers, the system version, and the
+    // file types.
+    void LoadVersionInfo();
+    // A text of the version block's string table "040904e4"; empty when the
+    // block or the value is missing.
+    CString GetVersionString(LPCTSTR name) const;
     // The system's major and minor version numbers.
     void ReadOSVersion();
     // Associates ".torrent" and ".opml" files with the program under the

@@ -6,6 +6,7 @@
 #include "app/BrisvaneApp.h"
 #include "platform/core/process.h"
 #include "platform/core/utf8.h"
+#include "tests/support/temp_device.h"
 
 namespace {
 
@@ -56,6 +57,20 @@ TEST(AppText, TheCommandLineAndTheSystemVersion) {
     app.ReadOSVersion();
     EXPECT_EQ(app.m_nOSMajor, 5u); // the generation whose File Explorer puts five words before its items
     EXPECT_EQ(app.m_nOSMinor, 1u);
+}
+
+TEST(AppText, VersionDataFromTheVersionBlock) {
+    testsupport::TempDevice device;
+    CBrisvaneApp app;
+    app.LoadVersionInfo();
+    EXPECT_EQ(app.m_strVersion, u"1.0.0.1");
+    EXPECT_EQ(app.m_strBuild, u"101");
+    const WORD numbers[4] = {1, 0, 0, 1};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(app.m_nVersion[i], numbers[i]);
+    EXPECT_EQ(app.m_nOSMajor, 5u);
+    EXPECT_FALSE(app.RegisterShellFileTypes()); // already done
+    EXPECT_EQ(app.GetVersionString(u"NoSuchValue"), u"");
 }
 
 } // namespace
