@@ -8,7 +8,5 @@
 constexpr DWORD COINIT_MULTITHREADED = 0x0;
 constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
 
-inline HRESULT CoInitializeEx(LPVOID /*reserved*/, DWORD /*flags*/) {
-    return S_OK;
-}
+inline HRESULT CoInitializeEx(LPVOID /*reserved*/, DWORD /*flags*/) { return S_OK; }
 inline void CoUninitialize() {}
