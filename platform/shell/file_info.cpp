@@ -67,8 +67,8 @@ DWORD_PTR SHGetFileInfo(LPCTSTR path, DWORD fileAttributes, SHFILEINFO* info, UI
         return 0;
     }
     std::u16string_view name(path);
-    name = name.substr(
-        name.find_last_of(u"\\/") == std::u16string_view::npos ? 0 : name.find_last_of(u"\\/") + 1);
+    if (size_t separator = name.find_last_of(u"\\/"); separator != std::u16string_view::npos)
+        name.remove_prefix(separator + 1);
     bool isFolder = fileAttributes & FILE_ATTRIBUTE_DIRECTORY;
     if (!(flags & SHGFI_USEFILEATTRIBUTES)) {
         std::optional<platform::fs::ResolvedPath> entry = platform::fs::ResolvePath(path);
