@@ -2,10 +2,12 @@
 // built in exactly this order before the entry runs, and destroyed in reverse.
 #include "app/BrisvaneApp.h"
 #include "app/Options.h"
+#include "downloads/Downloads.h"
 #include "downloads/FragmentPool.h"
 #include "net/TransferFile.h"
 #include "ui/Skin.h"
 
+CDownloads Downloads;
 CFragmentPool FragmentPool;
 COptions Options;
 CSkin Skin;

@@ -1,0 +1,328 @@
+#include "downloads/Download.h"
+
+#include <algorithm>
+
+#include "app/BrisvaneApp.h"
+#include "app/Options.h"
+#include "downloads/DownloadSource.h"
+#include "downloads/Downloads.h"
+#include "downloads/FragmentedFile.h"
+#include "platform/core/time.h"
+#include "platform/fs/folder.h"
+
+namespace {
+
+constexpr DWORD kHour = 3600000;
+constexpr DWORD kStallAfter = 3 * kHour;
+constexpr DWORD kSourcesPerStallHour = 50;
+constexpr DWORD kMaxStallSourceHours = 9;
+constexpr DWORD kSourcesForSlowSaves = 20;
+constexpr DWORD kSlowSaveFactor = 5;
+constexpr DWORD kHeaderGiveUpWait = 1800000;
+
+// The wait before the next header probe after n failures in a row.
+DWORD HeaderRetryDelay(DWORD n) {
+    if (n <= 3)
+        return n * 10000;
+    if (n <= 6)
+        return n * 60000;
+    if (n <= 15)
+        return n * 120000;
+    return kHeaderGiveUpWait;
+}
+
+} // namespace
+
+CDownload::CDownload()
+    : m_nSerID(Downloads.NewSerialId()), m_bExpanded(Options.Downloads.bExp != 0),
+      m_bShared(Options.Uploads.bPart != 0) {}
+
+CDownload::~CDownload() = default;
+
+void CDownload::Pause() {
+    m_bPauseRequested = FALSE;
+    if (m_bPaused)
+        return;
+    m_bPaused = TRUE;
+    if (m_bComplete && !IsSeeding())
+        return;
+    StopTrying();
+    theApp.Message(MSG_NOTICE, u"Pausing download of %s.", GetDisplayName());
+    ClearSources();
+}
+
+void CDownload::Resume() {
+    if (m_bComplete && !IsSeeding())
+        return;
+    if (!m_bPaused) {
+        if (!IsTrying() && GetSourceCount() < 2)
+            RequestMoreSources();
+        StartTrying();
+        return;
+    }
+    theApp.Message(MSG_NOTICE, u"Resuming download of %s.", GetDisplayName());
+    if (m_pFile)
+        for (CDownloadSource* source = m_pSourceFirst; source; source = source->m_pNext)
+            source->ClearRetryTime();
+    m_bPaused = FALSE;
+    m_bFileError = FALSE;
+    m_bTrackerError = FALSE;
+    m_nTrackerFailures = 0;
+    m_tReceived = GetTickCount();
+    if (CanStartTrying())
+        StartTrying();
+    if (!m_bTorrent) {
+        // A download the server gave up on starts its probes afresh.
+        ResetHeaderState();
+        m_nRetry = 0;
+        m_tNextHeader = 0;
+    }
+    MarkModified();
+    CloseUploads();
+}
+
+void CDownload::StopTrying() {
+    if (m_bComplete && !IsSeeding())
+        return;
+    m_bTrying = FALSE;
+    m_tBegan = 0;
+    m_bDownloading = FALSE;
+    if (m_bTorrent)
+        StopTorrent();
+    if (m_bAccelerated)
+        m_nSpeed = 0;
+    if (m_bTorrent) {
+        CloseTransfers();
+        CloseFile();
+    }
+    MarkModified();
+}
+
+void CDownload::StartTrying() {
+    m_bTrying = TRUE;
+    m_tBegan = GetTickCount();
+    MarkModified();
+}
+
+void CDownload::Boost() {
+    if (!m_pFile || m_bBoosted)
+        return;
+    theApp.Message(MSG_NOTICE, u"Boosting download for %s.", GetDisplayName());
+    RemoveBandwidthLimit();
+    m_bBoosted = TRUE;
+    MarkModified();
+}
+
+void CDownload::SetShared(BOOL shared) {
+    m_bShared = shared;
+    MarkModified();
+}
+
+BOOL CDownload::Rename(LPCTSTR name) {
+    if (!name || m_sDisplayName.Compare(name) == 0)
+        return FALSE;
+    m_sDisplayName = name;
+    MarkModified();
+    return TRUE;
+}
+
+BOOL CDownload::MarkVerified(LPCTSTR path, BOOL verified) {
+    if (m_nVerifyState != verifyNone || m_pFile || !path || m_sLocalName.CompareNoCase(path) != 0)
+        return FALSE;
+    m_nVerifyState = verified ? verifyPassed : verifyFailed;
+    MarkModified();
+    return TRUE;
+}
+
+void CDownload::Remove(BOOL deleteCompleted) {
+    if (m_bTorrent) {
+        CloseUploads();
+        CloseTransfers();
+        CloseFile();
+    }
+    if (m_bAccelerated) {
+        Pause();
+        CloseTransferFile();
+    }
+    if (!m_bComplete || deleteCompleted)
+        theApp.Message(MSG_NOTICE, u"Remove %s from Download List.", GetDisplayName());
+    if (m_bTorrent) {
+        DeleteFile(deleteCompleted);
+        DeleteStateFiles();
+    } else if (m_bAccelerated && !m_bComplete && !m_sLocalName.IsEmpty()) {
+        if (m_pFile)
+            m_pFile->Close();
+        ::DeleteFile(m_sLocalName);
+        DeleteStateFiles();
+    }
+    Downloads.Remove(this);
+}
+
+void CDownload::DeleteStateFiles() {
+    if (m_sLocalName.IsEmpty())
+        return;
+    ::DeleteFile(m_sLocalName + u".vd");
+    ::DeleteFile(m_sLocalName + u".vd.sav");
+}
+
+BOOL CDownload::CanStartTrying() const {
+    if (m_bTorrent)
+        return Downloads.CountTrying(TRUE) < Options.Torrent.DLIMIT;
+    return Downloads.CountTrying(FALSE) < Options.Downloads.MaxFiles;
+}
+
+BOOL CDownload::IsStalled(DWORD now) const {
+    if (now - m_tBegan <= kStallAfter)
+        return FALSE;
+    DWORD hours = Options.Downloads.SGU;
+    if (m_bTorrent) {
+        const DWORD sources = GetSourceCount();
+        hours += std::min(sources / kSourcesPerStallHour + (sources % kSourcesPerStallHour != 0),
+                          kMaxStallSourceHours);
+    } else {
+        hours += 1;
+    }
+    if (static_cast<QWORD>(now - m_tReceived) <= static_cast<QWORD>(hours) * kHour)
+        return FALSE;
+    return !CanStartTrying();
+}
+
+void CDownload::RunStep() {
+    const DWORD now = GetTickCount();
+    BOOL downloading = FALSE;
+    if (!m_bPaused) {
+        CheckFileError();
+        if (m_bFileError) {
+            Pause();
+        } else {
+            if (IsTrying()) {
+                if (!m_bComplete && IsStalled(now)) {
+                    StopTrying();
+                    return;
+                }
+                if (m_bTorrent) {
+                    RunTorrentStep(now);
+                    downloading = GetTransferCount() > 0;
+                }
+            }
+            if (!IsTrying() && !m_bComplete && CanStartTrying())
+                StartTrying();
+        }
+    }
+    m_bDownloading = downloading;
+    RunPeriodicSave(now);
+}
+
+void CDownload::RunTorrentStep(DWORD now) {
+    if (!RunTorrent(now))
+        return;
+    if (IsSeeding()) {
+        RunVerification(TRUE);
+    } else if (m_pFile) {
+        RunVerification(FALSE);
+        if (IsFileComplete()) {
+            if (IsFullyVerified())
+                FinishTorrent();
+        } else if (CanFinish()) {
+            StartNewTransfer(now);
+        }
+    } else if (!m_bComplete && !IsTaskRunning()) {
+        FinishTorrent();
+    }
+}
+
+void CDownload::RunPeriodicSave(DWORD now) {
+    if (!m_bTorrent || m_bFileError)
+        return;
+    DWORD period = Options.Downloads.SavePeriodGU;
+    if (GetSourceCount() > kSourcesForSlowSaves)
+        period *= kSlowSaveFactor;
+    if (now - m_tSaved < period)
+        return;
+    if (m_pFile && m_pFile->Flush()) {
+        m_tSaved = now;
+        CheckFileError();
+    }
+    if (m_nCookie != m_nSaveCookie) {
+        SaveState();
+        m_tSaved = now;
+    }
+}
+
+void CDownload::FinishTorrent() {
+    // The file's work is done once; what follows it is the move of the
+    // finished file by a download task.
+    if (!m_pFile)
+        return;
+    theApp.Message(MSG_NOTICE, u"Completed download of %s.", GetDisplayName());
+    m_tCompleted = GetTickCount();
+    m_bDownloading = FALSE;
+    CloseTransfers();
+    CloseFile();
+    // Data found lost while closing is missing again: not finished after all.
+    if (m_bFileError)
+        return;
+    delete m_pFile;
+    m_pFile = nullptr;
+    MarkModified();
+}
+
+void CDownload::FinishAccelerated() {
+    theApp.Message(MSG_NOTICE, u"Completed download of %s.", GetDisplayName());
+    m_tCompleted = GetTickCount();
+    m_bDownloading = FALSE;
+    CloseTransferFile();
+    MarkModified();
+}
+
+void CDownload::HandleMoveResult(BOOL moved, const CString& destination) {
+    const CString oldName = m_sLocalName;
+    if (moved) {
+        m_sLocalName = destination;
+        theApp.Message(MSG_NOTICE, u"Downloaded file moved from %s to %s.", GetDisplayName(), destination);
+    } else {
+        theApp.Message(MSG_ERROR, u"Can't move downloaded file from %s to %s.", GetDisplayName(),
+                       destination);
+        if (m_pTorrent.m_bValid) {
+            m_bFileError = TRUE;
+            return;
+        }
+    }
+    m_bComplete = TRUE;
+    m_tCompleted = GetTickCount();
+    ::DeleteFile(oldName + u".vd");
+    ::DeleteFile(oldName + u".vd.sav");
+    ClearSources();
+    MarkModified();
+    if (IsVerifyComplete())
+        MarkVerified(m_sLocalName, TRUE);
+}
+
+void CDownload::HandleHeaderResult(BOOL success, QWORD size, BOOL resume, const CString& status,
+                                   const CString& effectiveURL) {
+    if (success) {
+        m_bResume = resume;
+        if (size)
+            m_nSize = size;
+        m_nRetry = 0;
+        if (!effectiveURL.IsEmpty())
+            m_sEffectiveURL = effectiveURL;
+        m_bDownloading = FALSE;
+        m_bReady = TRUE;
+        MarkModified();
+        return;
+    }
+    ++m_nRetry;
+    const DWORD now = GetTickCount();
+    m_bReady = FALSE;
+    if (m_nRetry > Options.Downloads.MaxRetries) {
+        theApp.Message(MSG_ERROR, u"Server down, retries terminated. Status: %s, %s.", status, m_sURL);
+        m_tNextHeader = now + kHeaderGiveUpWait;
+        m_bHeaderStarted = TRUE;
+        Pause();
+        return;
+    }
+    m_tNextHeader = now + HeaderRetryDelay(m_nRetry);
+    m_bHeaderStarted = FALSE;
+    theApp.Message(MSG_ERROR, u"Error retrieving header file from server, status: %s, %s.", status, m_sURL);
+}

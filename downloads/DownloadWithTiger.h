@@ -1,0 +1,31 @@
+// The seventh layer of a download: the check of a torrent's pieces against
+// their hashes, one piece at a time.
+#pragma once
+
+#include "downloads/DownloadWithAccelerator.h"
+
+class CDownloadWithTiger : public CDownloadWithAccelerator {
+public:
+    // The check kind while a torrent piece is under test.
+    static constexpr DWORD kCheckTorrent = 5;
+
+    // TRUE without piece states, or when every piece is verified.
+    BOOL IsFullyVerified() const;
+    // TRUE when there are pieces and every one is verified.
+    BOOL IsVerifyComplete() const;
+    // The piece size for the check kinds 0 and 5 while piece states exist.
+    DWORD GetVerifyPieceSize(DWORD kind = 0) const;
+    // Discards the check under way and forgets every piece's state.
+    virtual void ResetVerification();
+    virtual void ClearVerification();
+    // One step of the piece check. Reading pieces back and hashing them is
+    // not built yet: no piece is read or marked.
+    void RunVerification(BOOL /*seeding*/) {}
+
+    DWORD m_nVerifyCookie = 0;
+    DWORD m_nVerifyKind = 0;
+    LONG m_nVerifyPiece = -1;
+    QWORD m_nVerifyOffset = 0;
+    QWORD m_nVerifyLength = 0;
+    DWORD m_tVerifyStart = 0;
+};

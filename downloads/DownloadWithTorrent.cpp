@@ -1,0 +1,113 @@
+#include "downloads/DownloadWithTorrent.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/Options.h"
+#include "downloads/ArchiveFields.h"
+#include "downloads/FragmentedFile.h"
+#include "platform/core/random.h"
+#include "platform/core/time.h"
+#include "platform/fs/folder.h"
+
+namespace {
+
+// A letter a-z, a letter A-Z or a digit, each group with equal chance.
+TCHAR RandomKeyChar(platform::DeviceRandom& random) {
+    switch (random.Next() % 3) {
+    case 0:
+        return static_cast<TCHAR>(u'a' + random.Next() % 26);
+    case 1:
+        return static_cast<TCHAR>(u'A' + random.Next() % 26);
+    default:
+        return static_cast<TCHAR>(u'0' + random.Next() % 10);
+    }
+}
+
+} // namespace
+
+CDownloadWithTorrent::CDownloadWithTorrent() : m_pTorrent(BETextSettings{Options.Torrent.TCP}) {
+    platform::DeviceRandom random(GetTickCount());
+    for (int i = 0; i < kKeyLength; ++i)
+        m_sKey += RandomKeyChar(random);
+}
+
+BOOL CDownloadWithTorrent::SetTorrent(const CBTInfo& torrent) {
+    if (!torrent.m_bValid || m_pTorrent.m_bValid)
+        return FALSE;
+    m_pTorrent.Copy(torrent);
+    TakePieces();
+    MarkModified();
+    const CString folder = Options.Downloads.Torrent.Get();
+    CreateDirectory(folder, nullptr);
+    torrent.SaveCopy(folder);
+    return TRUE;
+}
+
+void CDownloadWithTorrent::TakePieces() {
+    m_bTorrent = TRUE;
+    std::memcpy(m_pBTH, m_pTorrent.m_pInfoHash, sizeof(m_pBTH));
+    m_nPieceSize = m_pTorrent.m_nPieceSize;
+    m_nPieceCount = m_pTorrent.m_nPieceCount;
+    m_pPieceStates.assign(m_nPieceCount, pieceUnknown);
+    m_nVerifiedCount = m_nReceivedCount = m_nPartialCount = 0;
+}
+
+void CDownloadWithTorrent::CountPieces() {
+    m_nVerifiedCount =
+        static_cast<DWORD>(std::count(m_pPieceStates.begin(), m_pPieceStates.end(), pieceVerified));
+    m_nReceivedCount =
+        static_cast<DWORD>(std::count(m_pPieceStates.begin(), m_pPieceStates.end(), pieceReceived));
+    m_nPartialCount =
+        static_cast<DWORD>(std::count(m_pPieceStates.begin(), m_pPieceStates.end(), piecePartial));
+}
+
+BOOL CDownloadWithTorrent::RunTorrent(DWORD /*now*/) {
+    if (!m_pTorrent.m_bValid)
+        return TRUE;
+    if (m_bFileError)
+        return FALSE;
+    if (m_pFile && !m_pFile->IsOpen() && !OpenFile())
+        return FALSE;
+    if (IsTaskRunning())
+        return FALSE;
+    // Choking rounds and announces belong to the uploads and the tracker
+    // requests, which take part here once they exist.
+    return TRUE;
+}
+
+void CDownloadWithTorrent::StopTorrent() {
+    m_bAnnouncing = FALSE;
+    m_bTrackerAnswered = FALSE;
+    CloseUploads();
+    std::memset(m_pPeerID, 0, sizeof(m_pPeerID));
+}
+
+BOOL CDownloadWithTorrent::IsPieceDone(DWORD piece) const {
+    return piece < m_nPieceCount &&
+           (m_pPieceStates[piece] == pieceReceived || m_pPieceStates[piece] == pieceVerified);
+}
+
+BOOL CDownloadWithTorrent::IsPieceState(DWORD piece, BYTE state) const {
+    return piece < m_nPieceCount && m_pPieceStates[piece] == state;
+}
+
+void CDownloadWithTorrent::Serialize(CArchive& ar, int version) {
+    CDownloadWithFile::Serialize(ar, version);
+    m_pTorrent.Serialize(ar);
+    if (!m_pTorrent.m_bValid)
+        return;
+    if (ar.IsLoading()) {
+        // The pieces must cover the download's own bytes.
+        if (m_pTorrent.m_nTotalSize != m_nSize)
+            AfxThrowArchiveException(CArchiveException::badIndex);
+        TakePieces();
+    }
+    SerializeField(ar, m_nVerifiedCount);
+    SerializeField(ar, m_nReceivedCount);
+    SerializeField(ar, m_nPartialCount);
+    SerializeRaw(ar, m_pPieceStates.data(), m_nPieceCount);
+    // The counts follow from the states; stored ones are not trusted.
+    if (ar.IsLoading())
+        CountPieces();
+}

@@ -1,0 +1,69 @@
+// The fifth layer of a download: what makes it a torrent. The metainfo, the
+// announce state, one state byte per piece and the uploads to peers.
+#pragma once
+
+#include <vector>
+
+#include "bittorrent/BTInfo.h"
+#include "downloads/DownloadWithFile.h"
+
+class CUploadTransferBT;
+
+class CDownloadWithTorrent : public CDownloadWithFile {
+public:
+    // Piece states.
+    enum : BYTE { pieceUnknown = 0, pieceFailed = 1, pieceVerified = 2, piecePartial = 3, pieceReceived = 4 };
+    static constexpr int kKeyLength = 5;
+
+    CDownloadWithTorrent();
+
+    // Attaches a copy of a valid metainfo to a download that has none, makes
+    // its piece states and keeps a copy of the ".torrent" file in
+    // "Downloads.Torrent".
+    BOOL SetTorrent(const CBTInfo& torrent);
+    // The torrent's part of the download's step; FALSE stops the rest of it.
+    BOOL RunTorrent(DWORD now);
+    // Asking the tracker for more peers needs a running announce, which the
+    // tracker requests make; there is none yet.
+    virtual BOOL RequestMoreSources() { return FALSE; }
+    // Uploads to peers add themselves to m_pUploads; there are none to close yet.
+    void CloseUploads() {}
+    // Leaves the announcing state and forgets the peer id, so that the next
+    // start makes a new one.
+    void StopTorrent();
+    BOOL IsSeeding() const { return m_bSeeding; }
+    // New transfers are always allowed.
+    BOOL CanFinish() const { return TRUE; }
+    DWORD GetVerifiedCount() const { return m_nVerifiedCount; }
+    DWORD GetPieceCount() const { return m_nPieceCount; }
+    BOOL IsPieceDone(DWORD piece) const;
+    BOOL IsPieceState(DWORD piece, BYTE state) const;
+    void Serialize(CArchive& ar, int version) override;
+
+    CBTInfo m_pTorrent;
+    BOOL m_bAnnouncing = FALSE;      // "started" was sent; "stopped" is owed
+    BOOL m_bTrackerAnswered = FALSE; // a tracker reply carried an interval
+    DWORD m_tNextAnnounce = 0;
+    QWORD m_nUploaded = 0;
+    QWORD m_nDownloaded = 0;
+    BOOL m_bTrackerError = FALSE;
+    CString m_sTrackerStatus;
+    DWORD m_nTrackerFailures = 0;
+    BOOL m_bEndgame = FALSE;
+    BYTE m_pPeerID[20] = {};
+    CString m_sKey; // the tracker key
+    std::vector<BYTE> m_pPieceStates;
+    DWORD m_nPieceCount = 0;
+    DWORD m_nPieceSize = 0;
+    DWORD m_nVerifiedCount = 0;
+    DWORD m_nReceivedCount = 0;
+    DWORD m_nPartialCount = 0;
+    BOOL m_bSeeding = FALSE;
+    std::vector<CUploadTransferBT*> m_pUploads; // not owned
+    DWORD m_tLastChoke = 0;
+    DWORD m_tLastSourceRequest = 0;
+
+private:
+    void TakePieces();
+    void CountPieces();
+};

@@ -1,0 +1,141 @@
+#include "downloads/Downloads.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "app/BrisvaneApp.h"
+#include "app/Options.h"
+#include "app/Registry.h"
+#include "downloads/Download.h"
+#include "platform/fs/find.h"
+#include "platform/fs/folder.h"
+#include "platform/registry/registry.h"
+
+namespace {
+
+constexpr TCHAR kDeleteSection[] = u"Delete";
+constexpr TCHAR kDeleteKey[] = u"Software\\Corvessa\\Brisvane\\Delete";
+constexpr DWORD kMaxPendingDeletes = 1000;
+constexpr QWORD kSpaceMargin = 10760;
+
+// FALSE only when the folder's free space could be read and is below needed.
+BOOL FolderHasRoom(const CString& folder, QWORD needed, BOOL* queried) {
+    ULARGE_INTEGER available = {};
+    *queried = GetDiskFreeSpaceEx(folder, &available, nullptr, nullptr);
+    return !*queried || available.QuadPart >= needed;
+}
+
+// The ".vd" names of a folder's state files; a ".vd.sav" twin whose ".vd" is
+// gone (a save cut short before it replaced the state file) is named by the
+// ".vd" it stands for.
+std::vector<CString> FindStateFiles(const CString& folder) {
+    std::vector<CString> paths;
+    for (LPCTSTR pattern : {u"\\*.vd", u"\\*.vd.sav"}) {
+        WIN32_FIND_DATA found = {};
+        HANDLE search = FindFirstFile(folder + pattern, &found);
+        if (search == INVALID_HANDLE_VALUE)
+            continue;
+        do {
+            CString path = folder + u"\\" + found.cFileName;
+            if (path.Right(4).CompareNoCase(u".sav") == 0) {
+                path = path.Left(path.GetLength() - 4);
+                if (GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES)
+                    continue;
+            }
+            paths.push_back(path);
+        } while (FindNextFile(search, &found));
+        FindClose(search);
+    }
+    return paths;
+}
+
+} // namespace
+
+void CDownloads::Remove(CDownload* download) {
+    if (POSITION pos = m_pList.Find(download))
+        m_pList.RemoveAt(pos);
+    delete download;
+}
+
+DWORD CDownloads::CountTrying(BOOL torrentsOnly) const {
+    DWORD count = 0;
+    for (POSITION pos = m_pList.GetHeadPosition(); pos;) {
+        const CDownload* download = m_pList.GetNext(pos);
+        if (download->IsTrying() && !download->IsCompleted() && !download->IsPaused() &&
+            (!torrentsOnly || download->m_bTorrent))
+            ++count;
+    }
+    return count;
+}
+
+DWORD CDownloads::NewSerialId() const {
+    for (;;) {
+        DWORD id = 0;
+        for (int i = 0; i < 4; ++i)
+            id |= static_cast<DWORD>(std::rand() & 0xFF) << (8 * i);
+        BOOL taken = id == 0;
+        for (POSITION pos = m_pList.GetHeadPosition(); pos && !taken;)
+            taken = m_pList.GetNext(pos)->m_nSerID == id;
+        if (!taken)
+            return id;
+    }
+}
+
+BOOL CDownloads::HasSpace(QWORD size) const {
+    const QWORD needed = size + kSpaceMargin;
+    const CString temp = Options.Downloads.Temp.Get();
+    BOOL queried = FALSE;
+    if (!FolderHasRoom(temp, needed, &queried))
+        return FALSE;
+    if (queried)
+        return FolderHasRoom(Options.Downloads.Download.Get(), needed, &queried);
+    const int slash = temp.Find(u'\\');
+    return FolderHasRoom((slash < 0 ? temp : temp.Left(slash)) + u"\\", needed, &queried);
+}
+
+void CDownloads::LoadAll() {
+    PurgePendingDeletes();
+    for (const CString& path : FindStateFiles(Options.Downloads.Temp.Get())) {
+        if (std::unique_ptr<CDownload> download = CDownload::LoadState(path))
+            m_pList.AddTail(download.release());
+        else
+            theApp.Message(MSG_ERROR, u"Error loading %s", path);
+    }
+    SaveChanged(FALSE);
+}
+
+void CDownloads::SaveChanged(BOOL all) {
+    for (POSITION pos = m_pList.GetHeadPosition(); pos;) {
+        CDownload* download = m_pList.GetNext(pos);
+        if (all || download->m_nCookie != download->m_nSaveCookie)
+            download->SaveState();
+    }
+}
+
+void CDownloads::PurgePendingDeletes() {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kDeleteKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return;
+    std::vector<CString> done;
+    for (DWORD index = 0; index < kMaxPendingDeletes; ++index) {
+        TCHAR name[MAX_PATH] = {};
+        DWORD length = MAX_PATH;
+        if (RegEnumValue(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        if (DeleteFile(name) || GetFileAttributes(name) == INVALID_FILE_ATTRIBUTES)
+            done.emplace_back(name);
+    }
+    for (const CString& path : done)
+        RegDeleteValue(key, path);
+    RegCloseKey(key);
+}
+
+void CDownloads::AddPendingDelete(LPCTSTR path) { CRegistry::SetString(kDeleteSection, path, u""); }
+
+void CDownloads::RemovePendingDelete(LPCTSTR path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kDeleteKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return;
+    RegDeleteValue(key, path);
+    RegCloseKey(key);
+}

@@ -1,0 +1,151 @@
+// Shared by the download tests: a fresh device with the download folders, the
+// log written to its file, settings put back after each test, torrents made
+// from bencoded text, and the files of the device read and written whole.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/Options.h"
+#include "bittorrent/BTInfo.h"
+#include "downloads/Download.h"
+#include "downloads/DownloadSource.h"
+#include "downloads/Downloads.h"
+#include "downloads/FragmentedFile.h"
+#include "net/TransferFile.h"
+#include "platform/fs/cfile.h"
+#include "platform/fs/folder.h"
+#include "tests/support/temp_device.h"
+
+namespace downloadtest {
+
+using Bytes = std::vector<BYTE>;
+
+inline std::string BStr(const std::string& text) { return std::to_string(text.size()) + ":" + text; }
+inline std::string BInt(long long value) { return "i" + std::to_string(value) + "e"; }
+
+// A torrent of the given files (one file: a single-file torrent) with pieces
+// of pieceSize bytes; the piece hashes are arbitrary.
+inline void MakeTorrent(CBTInfo& torrent, const std::string& name, const std::vector<long long>& sizes,
+                        long long pieceSize = 16384) {
+    long long total = 0;
+    for (long long size : sizes)
+        total += size;
+    const long long pieces = (total + pieceSize - 1) / pieceSize;
+    std::string hashes;
+    for (long long i = 0; i < pieces * 20; ++i)
+        hashes += static_cast<char>('a' + i % 26);
+    std::string info = "d";
+    if (sizes.size() == 1) {
+        info += BStr("length") + BInt(sizes[0]);
+    } else {
+        info += BStr("files") + "l";
+        for (size_t i = 0; i < sizes.size(); ++i)
+            info += "d" + BStr("length") + BInt(sizes[i]) + BStr("path") + "l" +
+                    BStr("part" + std::to_string(i)) + "ee";
+        info += "e";
+    }
+    info += BStr("name") + BStr(name) + BStr("piece length") + BInt(pieceSize) + BStr("pieces") +
+            BStr(hashes) + "e";
+    const std::string text =
+        "d" + BStr("announce") + BStr("http://tracker.test/announce") + BStr("info") + info + "e";
+    CBuffer buffer;
+    buffer.Add(text.data(), text.size());
+    ASSERT_TRUE(torrent.ParseBuffer(buffer));
+}
+
+inline Bytes ReadAll(const CString& path) {
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone))
+        return {};
+    Bytes bytes(static_cast<size_t>(file.GetLength()));
+    if (!bytes.empty())
+        bytes.resize(file.Read(bytes.data(), static_cast<UINT>(bytes.size())));
+    return bytes;
+}
+
+inline void WriteAll(const CString& path, const Bytes& bytes) {
+    CFile file(path, CFile::modeCreate | CFile::modeWrite);
+    if (!bytes.empty())
+        file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    file.Close();
+}
+
+inline bool Exists(const CString& path) { return GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
+
+class DownloadTest : public ::testing::Test {
+protected:
+    DownloadTest() {
+        for (LPCTSTR folder : {u"\\Temp", u"\\Done", u"\\Torrents"})
+            CreateDirectory(folder, nullptr);
+        Options.Downloads.Temp = u"\\Temp";
+        Options.Downloads.Download = u"\\Done";
+        Options.Downloads.Torrent = u"\\Torrents";
+        SetOption(Options.General.bGenerateLog, 1);
+        SetOption(Options.General.bShowTimeStamp, 0);
+    }
+    ~DownloadTest() override {
+        while (!Downloads.m_pList.IsEmpty())
+            delete Downloads.m_pList.RemoveHead();
+        TransferFiles.Close();
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it)
+            *it->first = it->second;
+    }
+
+    // Sets a number setting for this test only.
+    void SetOption(DWORD& field, DWORD value) {
+        m_saved.emplace_back(&field, field);
+        field = value;
+    }
+
+    // A new download in the download list.
+    CDownload* AddDownload(const CString& name = u"file.bin") {
+        auto* download = new CDownload;
+        download->m_sDisplayName = name;
+        Downloads.m_pList.AddTail(download);
+        return download;
+    }
+    CDownload* AddHttp(const CString& name = u"file.bin", QWORD size = 1000) {
+        CDownload* download = AddDownload(name);
+        download->m_bAccelerated = TRUE;
+        download->m_sURL = u"http://files.test/" + name;
+        download->m_nSize = size;
+        return download;
+    }
+    CDownload* AddTorrent(const std::vector<long long>& sizes = {40000}, long long pieceSize = 16384) {
+        CBTInfo torrent;
+        MakeTorrent(torrent, "movie", sizes, pieceSize);
+        CDownload* download = AddDownload(u"movie");
+        EXPECT_TRUE(download->SetTorrent(torrent));
+        download->m_nSize = torrent.m_nTotalSize;
+        return download;
+    }
+    static CDownloadSource* AddSource(CDownload* download, const CString& url) {
+        auto* source = new CDownloadSource(download);
+        source->m_sURL = url;
+        source->m_nProtocol = CDownloadSource::kProtocolHTTP;
+        download->AppendSource(source);
+        return source;
+    }
+
+    // The log file's lines so far, and a fresh start for it.
+    static std::u16string Log() {
+        Bytes bytes = ReadAll(u"\\Sorrelin.log");
+        std::u16string text;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            text += static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
+        return text;
+    }
+    static bool Logged(const std::u16string& line) { return Log().find(line) != std::u16string::npos; }
+    static void ClearLog() { DeleteFile(u"\\Sorrelin.log"); }
+
+    testsupport::TempDevice device;
+
+private:
+    std::vector<std::pair<DWORD*, DWORD>> m_saved;
+};
+
+} // namespace downloadtest
