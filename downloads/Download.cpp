@@ -4,6 +4,7 @@
 
 #include "app/BrisvaneApp.h"
 #include "app/Options.h"
+#include "downloads/DownloadMessages.h"
 #include "downloads/DownloadSource.h"
 #include "downloads/Downloads.h"
 #include "downloads/FragmentedFile.h"
@@ -47,7 +48,7 @@ void CDownload::Pause() {
     if (m_bComplete && !IsSeeding())
         return;
     StopTrying();
-    theApp.Message(MSG_NOTICE, u"Pausing download of %s.", GetDisplayName());
+    theApp.Message(MSG_NOTICE, IDS_DOWNLOAD_PAUSED, GetDisplayName());
     ClearSources();
 }
 
@@ -60,7 +61,7 @@ void CDownload::Resume() {
         StartTrying();
         return;
     }
-    theApp.Message(MSG_NOTICE, u"Resuming download of %s.", GetDisplayName());
+    theApp.Message(MSG_NOTICE, IDS_DOWNLOAD_RESUMED, GetDisplayName());
     if (m_pFile)
         for (CDownloadSource* source = m_pSourceFirst; source; source = source->m_pNext)
             source->ClearRetryTime();
@@ -107,7 +108,7 @@ void CDownload::StartTrying() {
 void CDownload::Boost() {
     if (!m_pFile || m_bBoosted)
         return;
-    theApp.Message(MSG_NOTICE, u"Boosting download for %s.", GetDisplayName());
+    theApp.Message(MSG_NOTICE, IDS_DOWNLOAD_BOOST, GetDisplayName());
     RemoveBandwidthLimit();
     m_bBoosted = TRUE;
     MarkModified();
@@ -145,7 +146,7 @@ void CDownload::Remove(BOOL deleteCompleted) {
         CloseTransferFile();
     }
     if (!m_bComplete || deleteCompleted)
-        theApp.Message(MSG_NOTICE, u"Remove %s from Download List.", GetDisplayName());
+        theApp.Message(MSG_NOTICE, IDS_DOWNLOAD_REMOVE, GetDisplayName());
     if (m_bTorrent) {
         DeleteFile(deleteCompleted);
         DeleteStateFiles();
@@ -254,7 +255,7 @@ void CDownload::FinishTorrent() {
     // finished file by a download task.
     if (!m_pFile)
         return;
-    theApp.Message(MSG_NOTICE, u"Completed download of %s.", GetDisplayName());
+    theApp.Message(MSG_NOTICE, IDS_DOWNLOAD_COMPLETED, GetDisplayName());
     m_tCompleted = GetTickCount();
     m_bDownloading = FALSE;
     CloseTransfers();
@@ -268,7 +269,7 @@ void CDownload::FinishTorrent() {
 }
 
 void CDownload::FinishAccelerated() {
-    theApp.Message(MSG_NOTICE, u"Completed download of %s.", GetDisplayName());
+    theApp.Message(MSG_NOTICE, IDS_DOWNLOAD_COMPLETED, GetDisplayName());
     m_tCompleted = GetTickCount();
     m_bDownloading = FALSE;
     CloseTransferFile();
@@ -279,10 +280,9 @@ void CDownload::HandleMoveResult(BOOL moved, const CString& destination) {
     const CString oldName = m_sLocalName;
     if (moved) {
         m_sLocalName = destination;
-        theApp.Message(MSG_NOTICE, u"Downloaded file moved from %s to %s.", GetDisplayName(), destination);
+        theApp.Message(MSG_NOTICE, IDS_DOWNLOAD_MOVED, GetDisplayName(), destination);
     } else {
-        theApp.Message(MSG_ERROR, u"Can't move downloaded file from %s to %s.", GetDisplayName(),
-                       destination);
+        theApp.Message(MSG_ERROR, IDS_DOWNLOAD_CANT_MOVE, GetDisplayName(), destination);
         if (m_pTorrent.m_bValid) {
             m_bFileError = TRUE;
             return;
@@ -316,7 +316,7 @@ void CDownload::HandleHeaderResult(BOOL success, QWORD size, BOOL resume, const 
     const DWORD now = GetTickCount();
     m_bReady = FALSE;
     if (m_nRetry > Options.Downloads.MaxRetries) {
-        theApp.Message(MSG_ERROR, u"Server down, retries terminated. Status: %s, %s.", status, m_sURL);
+        theApp.Message(MSG_ERROR, IDS_DOWNLOAD_SERVER_DOWN, status, m_sURL);
         m_tNextHeader = now + kHeaderGiveUpWait;
         m_bHeaderStarted = TRUE;
         Pause();
@@ -324,5 +324,5 @@ void CDownload::HandleHeaderResult(BOOL success, QWORD size, BOOL resume, const 
     }
     m_tNextHeader = now + HeaderRetryDelay(m_nRetry);
     m_bHeaderStarted = FALSE;
-    theApp.Message(MSG_ERROR, u"Error retrieving header file from server, status: %s, %s.", status, m_sURL);
+    theApp.Message(MSG_ERROR, IDS_DOWNLOAD_HEADER_ERROR, status, m_sURL);
 }

@@ -2,6 +2,7 @@
 
 #include "app/BrisvaneApp.h"
 #include "downloads/ArchiveFields.h"
+#include "downloads/DownloadMessages.h"
 #include "net/TransferFile.h"
 #include "platform/fs/folder.h"
 
@@ -30,8 +31,7 @@ void CDownloadWithAccelerator::CheckResume() {
     ::DeleteFile(m_sLocalName);
     m_nReceived = 0;
     MarkModified();
-    theApp.Message(MSG_NOTICE, u"Resume not supported. Single thread download for %s, do not disconnect.",
-                   m_sLocalName);
+    theApp.Message(MSG_NOTICE, IDS_DOWNLOAD_RESUME_UNSUPPORTED, m_sLocalName);
 }
 
 BOOL CDownloadWithAccelerator::OpenDataFile() {
@@ -44,8 +44,7 @@ BOOL CDownloadWithAccelerator::OpenDataFile() {
         m_pTransferFile = TransferFiles.Open(m_sLocalName, TRUE, FALSE);
         if (m_pTransferFile)
             return TRUE;
-        theApp.Message(MSG_ERROR, u"Attemp to open local file \"%s\" for download fails. Download aborted.",
-                       m_sLocalName);
+        theApp.Message(MSG_ERROR, IDS_DOWNLOAD_FILE_OPEN_ERROR, m_sLocalName);
         return FALSE;
     }
     return CreateLocalFile([this](const CString& path) {

@@ -5,6 +5,7 @@
 #include "app/BrisvaneApp.h"
 #include "app/Options.h"
 #include "bittorrent/SHA1.h"
+#include "downloads/DownloadMessages.h"
 #include "downloads/Downloads.h"
 #include "downloads/FragmentedFile.h"
 #include "platform/core/time.h"
@@ -107,8 +108,7 @@ BOOL CDownloadWithFile::OpenFile() {
     if (m_pFile->IsValid()) {
         if (m_pFile->Open(m_sLocalName))
             return TRUE;
-        theApp.Message(MSG_ERROR, u"Attemp to open local file \"%s\" for download fails. Download aborted.",
-                       m_sLocalName);
+        theApp.Message(MSG_ERROR, IDS_DOWNLOAD_FILE_OPEN_ERROR, m_sLocalName);
         m_bFileError = TRUE;
         return FALSE;
     }
@@ -123,8 +123,7 @@ BOOL CDownloadWithFile::OpenFile() {
 
 BOOL CDownloadWithFile::CreateLocalFile(const std::function<BOOL(const CString&)>& create) {
     if (IsSizeKnown() && !Downloads.HasSpace(m_nSize)) {
-        theApp.Message(MSG_ERROR, u"Out of storage space for \"%s\", size %s.", m_sDisplayName,
-                       Options.FormatSize(m_nSize));
+        theApp.Message(MSG_ERROR, IDS_DOWNLOAD_DISK_SPACE, m_sDisplayName, Options.FormatSize(m_nSize));
         m_bFileError = TRUE;
         return FALSE;
     }
@@ -137,7 +136,7 @@ BOOL CDownloadWithFile::CreateLocalFile(const std::function<BOOL(const CString&)
         CString candidate = newName;
         if (attempt)
             candidate.Format(u"%s.x%i", newName, std::rand() % 128);
-        theApp.Message(MSG_INFO, u"Creating file \"%s\" for download.", candidate);
+        theApp.Message(MSG_INFO, IDS_DOWNLOAD_FILE_CREATE, candidate);
         if (create(candidate)) {
             CDownloads::RemovePendingDelete(candidate);
             if (!oldName.IsEmpty() && oldName.CompareNoCase(candidate) != 0)
@@ -145,7 +144,7 @@ BOOL CDownloadWithFile::CreateLocalFile(const std::function<BOOL(const CString&)
             m_sLocalName = candidate;
             return TRUE;
         }
-        theApp.Message(MSG_ERROR, u"Unable to create local file \"%s\" for download, aborting.", candidate);
+        theApp.Message(MSG_ERROR, IDS_DOWNLOAD_FILE_CREATE_ERROR, candidate);
     }
     m_sLocalName = oldName;
     m_bFileError = TRUE;

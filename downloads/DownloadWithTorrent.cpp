@@ -26,7 +26,7 @@ TCHAR RandomKeyChar(platform::DeviceRandom& random) {
 
 } // namespace
 
-CDownloadWithTorrent::CDownloadWithTorrent() : m_pTorrent(BETextSettings{Options.Torrent.TCP}) {
+CDownloadWithTorrent::CDownloadWithTorrent() {
     platform::DeviceRandom random(GetTickCount());
     for (int i = 0; i < kKeyLength; ++i)
         m_sKey += RandomKeyChar(random);
