@@ -10,6 +10,7 @@
 #include "platform/core/cstring.h"
 #include "platform/core/geometry.h"
 #include "platform/gui/gdi.h"
+#include "platform/gui/text.h"
 
 class CWnd;
 
@@ -55,6 +56,7 @@ public:
 
 class CFont : public CGdiObject {
 public:
+    BOOL CreateFontIndirect(const LOGFONT* font) { return Attach(::CreateFontIndirect(font)); }
     int GetLogFont(LOGFONT* font) const { return GetObject(sizeof(LOGFONT), font); }
     operator HFONT() const { return static_cast<HFONT>(m_hObject); }
     static CFont* FromHandle(HFONT font) { return static_cast<CFont*>(CGdiObject::FromHandle(font)); }
@@ -203,6 +205,28 @@ public:
     int IntersectClipRect(int l, int t, int r, int b) { return ::IntersectClipRect(m_hDC, l, t, r, b); }
     int IntersectClipRect(LPCRECT r) { return IntersectClipRect(r->left, r->top, r->right, r->bottom); }
     int GetClipBox(LPRECT r) const { return ::GetClipBox(m_hDC, r); }
+
+    BOOL TextOut(int x, int y, LPCTSTR text, int count) { return ::TextOut(m_hDC, x, y, text, count); }
+    BOOL TextOut(int x, int y, const CString& text) { return TextOut(x, y, text, text.GetLength()); }
+    BOOL ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR text, UINT count, const int* dx) {
+        return ::ExtTextOut(m_hDC, x, y, options, rect, text, count, dx);
+    }
+    BOOL ExtTextOut(int x, int y, UINT options, LPCRECT rect, const CString& text, const int* dx) {
+        return ExtTextOut(x, y, options, rect, text, static_cast<UINT>(text.GetLength()), dx);
+    }
+    CSize GetTextExtent(LPCTSTR text, int count) const {
+        SIZE size{};
+        ::GetTextExtentPoint32(m_hDC, text, count, &size);
+        return CSize(size);
+    }
+    CSize GetTextExtent(const CString& text) const { return GetTextExtent(text, text.GetLength()); }
+    BOOL GetTextMetrics(LPTEXTMETRIC metrics) const { return ::GetTextMetrics(m_hDC, metrics); }
+    int DrawText(LPCTSTR text, int count, LPRECT rect, UINT format) {
+        return ::DrawText(m_hDC, text, count, rect, format);
+    }
+    int DrawText(const CString& text, LPRECT rect, UINT format) {
+        return DrawText(text, text.GetLength(), rect, format);
+    }
 };
 
 class CPaintDC : public CDC {

@@ -6,11 +6,13 @@
 #include "platform/core/environment.h"
 #include "platform/core/time.h"
 #include "platform/display/display.h"
+#include "platform/gui/dc.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/gdi_objects.h"
 #include "platform/gui/message_queue.h"
 #include "platform/gui/raster.h"
 #include "platform/gui/shapes.h"
+#include "platform/gui/text.h"
 #include "platform/gui/window.h"
 #include "platform/gui/window_manager.h"
 
@@ -296,7 +298,33 @@ void Screen::PaintWaitIndicator() {
 }
 
 void Screen::PaintTitleBar() {
-    m_titleBar->Fill(m_titleBar->Bounds(), PixelFromColor(GetSysColor(COLOR_ACTIVECAPTION)));
+    // The active window's title at the left, the OK button at the right, in
+    // the caption colours and a bold face of the device's.
+    CString title;
+    if (Window* active = Manager().Find(Manager().active))
+        title = active->text;
+    HDC hdc = CreateSurfaceContext(m_titleBar);
+    auto dc = FindDC(hdc);
+    if (!m_titleFont) {
+        m_titleFont = std::make_shared<FontObject>();
+        m_titleFont->font.lfHeight = -Scale(13);
+        m_titleFont->font.lfWeight = FW_BOLD;
+    }
+    dc->state.font = m_titleFont;
+    RECT bar{0, 0, m_titleBar->Width(), m_titleBar->Height()};
+    FillRect(hdc, &bar, GetSysColorBrush(COLOR_ACTIVECAPTION));
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, GetSysColor(COLOR_CAPTIONTEXT));
+    RECT ok = OkButtonRect();
+    if (Manager().active) {
+        HBRUSH frame = GetSysColorBrush(COLOR_CAPTIONTEXT);
+        FrameRect(hdc, &ok, frame);
+        DrawText(hdc, u"ok", 2, &ok, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    RECT text{Scale(6), 0, ok.left - Scale(6), bar.bottom};
+    DrawText(hdc, title, title.GetLength(), &text,
+             DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    DeleteDC(hdc);
 }
 
 bool Screen::PollInput(ThreadQueue& queue) {

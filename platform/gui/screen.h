@@ -19,6 +19,7 @@ namespace platform::gui {
 
 class ThreadQueue;
 struct Window;
+struct FontObject;
 
 class Screen {
 public:
@@ -94,6 +95,7 @@ private:
     std::weak_ptr<ThreadQueue> m_displayQueue;
     DWORD m_lastPresent = 0;
     HCURSOR m_cursor = nullptr;
+    std::shared_ptr<FontObject> m_titleFont;
 };
 
 } // namespace platform::gui
