@@ -8,8 +8,8 @@
 #include "platform/core/sync.h"
 #include "platform/core/thread.h"
 #include "platform/net/winsock.h"
-#include "tests/platform/net/host_peer.h"
 #include "tests/platform/net/winsock_test.h"
+#include "tests/support/host_peer.h"
 
 using testnet::HostListener;
 using testnet::HostPeer;

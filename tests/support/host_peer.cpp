@@ -1,4 +1,4 @@
-#include "tests/platform/net/host_peer.h"
+#include "tests/support/host_peer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
