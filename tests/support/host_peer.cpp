@@ -96,9 +96,4 @@ HostListener::~HostListener() { ::close(m_fd); }
 
 HostPeer HostListener::Accept() { return HostPeer(Check(::accept(m_fd, nullptr, nullptr), "accept")); }
 
-std::uint16_t UnusedPort() {
-    HostListener listener;
-    return listener.port(); // closed again on return: nobody listens there
-}
-
 } // namespace testnet

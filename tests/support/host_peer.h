@@ -47,7 +47,4 @@ private:
     std::uint16_t m_port;
 };
 
-// A loopback port where nobody listens.
-std::uint16_t UnusedPort();
-
 } // namespace testnet

@@ -10,6 +10,7 @@
 #include "platform/net/winsock.h"
 #include "tests/platform/net/winsock_test.h"
 #include "tests/support/host_peer.h"
+#include "tests/support/worker_thread.h"
 
 using testnet::HostListener;
 using testnet::HostPeer;
@@ -118,25 +119,18 @@ TEST_F(SocketCalls, BlockingCallsMoveDataBothWays) {
 
 TEST_F(SocketCalls, ABlockingReceiveReturnsWhenItsThreadIsAskedToStop) {
     auto [s, peer] = Connected();
-    struct Job {
-        SOCKET s;
-        int result = 0, error = 0;
-    } job{s};
-    CWinThread thread(
-        [](LPVOID p) -> UINT {
-            auto* job = static_cast<Job*>(p);
+    int result = 0, error = 0;
+    {
+        testsupport::WorkerThread worker([&, s = s] {
             char byte;
-            job->result = recv(job->s, &byte, 1, 0);
-            job->error = WSAGetLastError();
-            return 0;
-        },
-        &job);
-    thread.m_bAutoDelete = FALSE;
-    ASSERT_TRUE(thread.CreateThread());
-    ASSERT_TRUE(TerminateThread(thread.m_hThread, 0));
-    EXPECT_EQ(WaitForSingleObject(thread.m_hThread, 10000), WAIT_OBJECT_0);
-    EXPECT_EQ(job.result, SOCKET_ERROR);
-    EXPECT_EQ(job.error, WSAEINTR);
+            result = recv(s, &byte, 1, 0);
+            error = WSAGetLastError();
+            return 0u;
+        });
+        ASSERT_TRUE(TerminateThread(worker.m_hThread, 0));
+    }
+    EXPECT_EQ(result, SOCKET_ERROR);
+    EXPECT_EQ(error, WSAEINTR);
     closesocket(s);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/core/sync.h"
 #include "platform/net/winsock.h"
 #include "tests/platform/net/winsock_test.h"
+#include "tests/support/child_process.h"
 #include "tests/support/host_peer.h"
 
 using testnet::HostListener;
@@ -94,7 +95,7 @@ protected:
 };
 
 TEST_F(SocketEvents, ConnectToAClosedPortReportsItsErrorOnce) {
-    SOCKET s = StartConnect(testnet::UnusedPort());
+    SOCKET s = StartConnect(testsupport::FreeLoopbackPort());
     WSANETWORKEVENTS ne = WaitFor(s, FD_CONNECT);
     EXPECT_EQ(ne.lNetworkEvents, FD_CONNECT);
     EXPECT_EQ(ne.iErrorCode[FD_CONNECT_BIT], WSAECONNREFUSED);
