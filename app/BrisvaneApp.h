@@ -2,12 +2,14 @@
 // program reads, and the log that every part writes to, from any thread.
 #pragma once
 
+#include <atomic>
 #include <span>
 
 #include "platform/core/cstring.h"
 #include "platform/core/format.h"
 #include "platform/core/sync.h"
 #include "platform/core/types.h"
+#include "platform/gui/afx_app.h"
 
 // Log line types. Debug lines are made only with "General.bDebug" set, trace
 // lines only with "General.bGenerateLog" set; the others always.
@@ -17,12 +19,10 @@ constexpr int MSG_ERROR = 2;
 constexpr int MSG_DEBUG = 3;
 constexpr int MSG_TRACE = 4;
 
-class CBrisvaneApp {
+class CBrisvaneApp : public CWinApp {
 public:
     CBrisvaneApp();
-    ~CBrisvaneApp();
-    CBrisvaneApp(const CBrisvaneApp&) = delete;
-    CBrisvaneApp& operator=(const CBrisvaneApp&) = delete;
+    ~CBrisvaneApp() override;
 
     CString m_strVersion; // "FileVersion" of the version block, e.g. "2.2.0.1"
     WORD m_nVersion[4] = {};
@@ -33,6 +33,9 @@ public:
     int m_nLogPixelsX = 96;
     int m_nLogPixelsY = 96;
     CCriticalSection m_csLog; // guards the log file
+    // The main window's handle, for posts from any thread; null until the
+    // main window exists. A handle of a window that is gone reaches nothing.
+    std::atomic<HWND> m_hMainWnd{nullptr};
 
     // The version and build texts and numbers, the system version, and the
     // file types.
@@ -61,13 +64,21 @@ public:
         MessageArgs(type, format, std::span<const platform::FormatArg>(list, sizeof...(Args)));
     }
 
+    // Posts the line to the main window (WM_LOG_LINE), when there is one.
+    void PostLogLine(int type, const CString& text);
+    // Asks the views to repaint or refresh (WM_VIEW_REFRESH to the main
+    // window, when there is one).
+    void NotifyViews(WPARAM wParam, LPARAM lParam);
+    // Opens the link in the desktop's browser.
+    void OpenURL(CString url);
+
     // Appends one record to the log file "\Sorrelin.log"; called with m_csLog held.
     void WriteLogFile(LPCTSTR text);
 
 private:
     void MessageArgs(int type, UINT id, std::span<const platform::FormatArg> args);
     void MessageArgs(int type, LPCTSTR format, std::span<const platform::FormatArg> args);
-    void Emit(const CString& line);
+    void Emit(int type, const CString& line);
 };
 
 extern CBrisvaneApp theApp;

@@ -1,15 +1,19 @@
-// The log: lines by string id or by format, filtered by type, written to the
-// log file "\Sorrelin.log" (UTF-16 little-endian, after a byte-order mark).
+// What every thread asks of the application: log lines by string id or by
+// format, filtered by type, posted to the main window and written to the log
+// file "\Sorrelin.log" (UTF-16 little-endian after a byte-order mark); view
+// refreshes; links opened in the desktop's browser.
 #include <bit>
 #include <optional>
 #include <vector>
 
 #include "app/BrisvaneApp.h"
 #include "app/Options.h"
+#include "app/PrivateMessages.h"
 #include "platform/core/format_message.h"
 #include "platform/core/localmem.h"
 #include "platform/core/time.h"
 #include "platform/fs/file.h"
+#include "platform/shell/shell_execute.h"
 #include "ui/Skin.h"
 
 static_assert(std::endian::native == std::endian::little, "log records are written as UTF-16 little-endian");
@@ -74,19 +78,42 @@ void CBrisvaneApp::MessageArgs(int type, UINT id, std::span<const platform::Form
     if (!line && text != builtIn)
         line = BuildLine(builtIn, args);
     if (line)
-        Emit(*line);
+        Emit(type, *line);
 }
 
 void CBrisvaneApp::MessageArgs(int type, LPCTSTR format, std::span<const platform::FormatArg> args) {
     if (IsDropped(type))
         return;
     CSingleLock lock(&m_csLog, TRUE);
-    Emit(CutToLimit(platform::FormatArgs(format ? format : u"", args)));
+    Emit(type, CutToLimit(platform::FormatArgs(format ? format : u"", args)));
 }
 
-void CBrisvaneApp::Emit(const CString& line) {
+void CBrisvaneApp::Emit(int type, const CString& line) {
+    PostLogLine(type, line);
     if (Options.General.bGenerateLog)
         WriteLogFile(line);
+}
+
+void CBrisvaneApp::PostLogLine(int type, const CString& text) {
+    HWND main = m_hMainWnd;
+    if (!main)
+        return;
+    LPARAM line = LogLineParam(text);
+    if (!PostMessage(main, WM_LOG_LINE, static_cast<WPARAM>(type), line))
+        TakeLogLine(line); // nobody will: the window is gone
+}
+
+void CBrisvaneApp::NotifyViews(WPARAM wParam, LPARAM lParam) {
+    if (HWND main = m_hMainWnd)
+        PostMessage(main, WM_VIEW_REFRESH, wParam, lParam);
+}
+
+void CBrisvaneApp::OpenURL(CString url) {
+    SHELLEXECUTEINFO info;
+    info.lpFile = u":MSPIE";
+    info.lpParameters = url;
+    info.nShow = SW_SHOWNORMAL;
+    ShellExecuteEx(&info);
 }
 
 void CBrisvaneApp::WriteLogFile(LPCTSTR text) {

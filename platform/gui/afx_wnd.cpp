@@ -267,6 +267,8 @@ BOOL CWnd::PreCreateWindow(CREATESTRUCT& cs) {
 void CWnd::FinishNcDestroy() {
     Detach();
     m_pfnSuper = nullptr;
+    if (g_application.windowGone)
+        g_application.windowGone(this);
     PostNcDestroy();
 }
 

@@ -272,9 +272,13 @@ namespace platform::afx {
 
 // What the application object adds to the windows: the last stop of command
 // routing, and its main window (whose destruction ends the message loop).
+// windowGone hears of every window object whose window has been destroyed,
+// just before its PostNcDestroy, so that the application forgets its main
+// window before the object may be deleted.
 struct ApplicationLink {
     CCmdTarget* commands = nullptr;
     CWnd* (*mainWindow)() = nullptr;
+    void (*windowGone)(CWnd* wnd) = nullptr;
 };
 void SetApplicationLink(const ApplicationLink& link);
 const ApplicationLink& GetApplicationLink();

@@ -10,7 +10,10 @@
 
 #include "app/BrisvaneApp.h"
 #include "app/Options.h"
+#include "app/PrivateMessages.h"
 #include "platform/core/utf8.h"
+#include "platform/display/test_driver.h"
+#include "platform/gui/afx_wnd.h"
 #include "tests/support/temp_device.h"
 #include "tests/support/worker_thread.h"
 #include "ui/Skin.h"
@@ -54,6 +57,40 @@ protected:
 };
 
 std::string Utf8(const std::u16string& s) { return platform::ToUtf8(CString(s)); }
+
+// A window that stands for the main window while it lives.
+class MainWindow {
+public:
+    MainWindow() {
+        m_wnd.CreateEx(0, AfxRegisterWndClass(0), u"main", 0, 0, 0, 100, 100, nullptr, nullptr);
+        theApp.m_hMainWnd = m_wnd.m_hWnd;
+    }
+    ~MainWindow() {
+        theApp.m_hMainWnd = nullptr;
+        m_wnd.DestroyWindow();
+    }
+    HWND hwnd() const { return m_wnd.m_hWnd; }
+
+    struct Posted {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        CString line;
+    };
+    // What was posted to the window so far; the log lines' copies are taken.
+    std::vector<Posted> Take() {
+        std::vector<Posted> posted;
+        MSG msg;
+        while (PeekMessage(&msg, hwnd(), WM_LOG_LINE, WM_VIEW_REFRESH, PM_REMOVE))
+            posted.push_back({msg.message, msg.wParam, msg.lParam,
+                              msg.message == WM_LOG_LINE ? TakeLogLine(msg.lParam) : CString()});
+        return posted;
+    }
+
+private:
+    platform::display::TestDriver m_driver;
+    CWnd m_wnd;
+};
 
 TEST_F(Log, TypesAreFilteredByTheDebugAndLogFlags) {
     struct Case {
@@ -166,8 +203,58 @@ TEST_F(Log, AFileThatCannotBeOpenedLosesTheLineQuietly) {
     EXPECT_TRUE(std::filesystem::is_directory(LogPath()));
 }
 
+TEST_F(Log, LinesGoToTheMainWindowWhenThereIsOne) {
+    Options.General.bGenerateLog = FALSE;
+    theApp.Message(MSG_ERROR, u"before the window: %s", u"nowhere");
+    MainWindow main;
+    theApp.Message(MSG_ERROR, u"error %i", 7);
+    theApp.Message(MSG_DEBUG, u"dropped");
+    theApp.Message(MSG_NOTICE, 7410u, u"y.torrent");
+    std::vector<MainWindow::Posted> posted = main.Take();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].message, WM_LOG_LINE);
+    EXPECT_EQ(posted[0].wParam, WPARAM(MSG_ERROR));
+    EXPECT_EQ(posted[0].line, u"error 7");
+    EXPECT_EQ(posted[1].wParam, WPARAM(MSG_NOTICE));
+    EXPECT_EQ(posted[1].line, u"y.torrent does not seem to be a valid torrent file.");
+    EXPECT_FALSE(std::filesystem::exists(LogPath())); // the file only with "General.bGenerateLog"
+
+    // A window that is gone takes nothing, and the copy is freed (the
+    // sanitizer build would report it).
+    HWND gone = main.hwnd();
+    DestroyWindow(gone);
+    theApp.m_hMainWnd = gone;
+    theApp.Message(MSG_ERROR, u"lost");
+}
+
+TEST_F(Log, ViewRefreshesGoToTheMainWindow) {
+    theApp.NotifyViews(1, 0); // no window yet: nothing happens
+    MainWindow main;
+    theApp.NotifyViews(1, 2);
+    theApp.NotifyViews(3, -1);
+    std::vector<MainWindow::Posted> posted = main.Take();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].message, WM_VIEW_REFRESH);
+    EXPECT_EQ(posted[0].wParam, 1u);
+    EXPECT_EQ(posted[0].lParam, 2);
+    EXPECT_EQ(posted[1].wParam, 3u);
+    EXPECT_EQ(posted[1].lParam, -1);
+}
+
+TEST_F(Log, LinksOpenInTheDesktopBrowser) {
+    std::filesystem::path launches = device.root().parent_path() / "launches";
+    setenv("BRISVANE_LAUNCH_LOG", launches.c_str(), 1);
+    theApp.OpenURL(u"http://brisvane.example/a page?q=1");
+    theApp.OpenURL(u"file:///etc/passwd"); // not a web link: refused
+    unsetenv("BRISVANE_LAUNCH_LOG");
+    std::ifstream in(launches);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "xdg-open http://brisvane.example/a%20page?q=1\n");
+}
+
 TEST_F(Log, LinesFromManyThreadsStayWhole) {
     constexpr int kThreads = 8, kLines = 50;
+    MainWindow main;
     {
         std::vector<std::unique_ptr<testsupport::WorkerThread>> threads;
         for (int t = 0; t < kThreads; ++t)
@@ -187,6 +274,7 @@ TEST_F(Log, LinesFromManyThreadsStayWhole) {
         EXPECT_TRUE(std::regex_match(Utf8(file.substr(start, end - start)), record));
     EXPECT_EQ(count, kThreads * kLines);
     EXPECT_EQ(start, file.size());
+    EXPECT_EQ(main.Take().size(), size_t(kThreads * kLines)); // and each copy is taken once
 }
 
 } // namespace

@@ -1,0 +1,27 @@
+// The program's private window messages, and the line that WM_LOG_LINE
+// carries.
+#pragma once
+
+#include "platform/core/cstring.h"
+#include "platform/core/types.h"
+
+// wParam the message type, lParam the line (LogLineParam); the receiver
+// takes the line with TakeLogLine.
+constexpr UINT WM_LOG_LINE = 0x478;
+constexpr UINT WM_SITEVIEW_UPDATE = 0x479;
+constexpr UINT WM_CHILDVIEW_COMMAND = 0x47A;
+// wParam and lParam as given to CBrisvaneApp::NotifyViews: 0 repaint with
+// background erase, 1 refresh the current view (lParam a view that must be
+// current, or 0 or -1 for any) and repaint, 2 repaint, 3 open again the feed
+// the item view shows.
+constexpr UINT WM_VIEW_REFRESH = 0x47B;
+
+// A copy of the line on the heap, for WM_LOG_LINE.
+inline LPARAM LogLineParam(const CString& line) { return reinterpret_cast<LPARAM>(new CString(line)); }
+// The line of a WM_LOG_LINE; its copy is freed.
+inline CString TakeLogLine(LPARAM lParam) {
+    CString* copy = reinterpret_cast<CString*>(lParam);
+    CString line = std::move(*copy);
+    delete copy;
+    return line;
+}
