@@ -8,10 +8,6 @@
 
 CDownloadWithAccelerator::~CDownloadWithAccelerator() { CloseTransferFile(); }
 
-BOOL CDownloadWithAccelerator::NeedsHeader() const {
-    return !IsSizeKnown() && m_sEffectiveURL.IsEmpty() && !m_bHeaderStarted;
-}
-
 void CDownloadWithAccelerator::ResetHeaderState() {
     if ((IsSizeKnown() && !m_sEffectiveURL.IsEmpty()) || m_nReceived)
         m_bReady = m_bHeaderStarted = TRUE;

@@ -15,13 +15,9 @@ public:
     CDownloadWithAccelerator() = default;
     ~CDownloadWithAccelerator() override;
 
-    // No size, no final URL and no header request yet.
-    BOOL NeedsHeader() const;
     // After a pause: a download that knows its size and final URL, or has
     // data, is ready for a body transfer at once; others probe again.
     void ResetHeaderState();
-    BOOL IsComplete() const { return m_nSize && IsSizeKnown() && m_nReceived >= m_nSize; }
-    QWORD GetReceived() const { return m_nReceived; }
     // Drops data that a server without resume support cannot continue, then
     // opens the data file.
     BOOL PrepareTransfer();

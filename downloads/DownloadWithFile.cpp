@@ -11,6 +11,8 @@
 #include "platform/core/time.h"
 #include "platform/fs/archive.h"
 #include "platform/fs/folder.h"
+#include "platform/gui/keys.h"
+#include "platform/gui/window.h"
 
 namespace {
 
@@ -165,7 +167,10 @@ void CDownloadWithFile::DeleteFile(BOOL deleteWithoutFile) {
     }
     if (m_pFile)
         m_pFile->Close();
-    if (!::DeleteFile(m_sLocalName) && GetFileAttributes(m_sLocalName) != INVALID_FILE_ATTRIBUTES)
+    // Shift held keeps what was received, under another name.
+    if (m_pFile && m_pFile->GetCompleted() && (GetAsyncKeyState(VK_SHIFT) & 0x8000))
+        MoveFile(m_sLocalName, m_sLocalName + u".aborted");
+    else if (!::DeleteFile(m_sLocalName) && GetFileAttributes(m_sLocalName) != INVALID_FILE_ATTRIBUTES)
         CDownloads::AddPendingDelete(m_sLocalName);
     const CString metadata = MetadataPath(m_sLocalName);
     if (!metadata.IsEmpty())

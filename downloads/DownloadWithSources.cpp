@@ -4,25 +4,9 @@
 
 #include "downloads/Download.h"
 #include "downloads/DownloadSource.h"
-#include "platform/core/time.h"
 #include "platform/fs/archive.h"
 
 CDownloadWithSources::~CDownloadWithSources() { ClearSources(); }
-
-DWORD CDownloadWithSources::GetSourceCount(BOOL noPush, BOOL dueSoon) const {
-    if (!noPush && !dueSoon)
-        return m_nSourceCount;
-    const DWORD now = GetTickCount();
-    DWORD count = 0;
-    for (const CDownloadSource* source = m_pSourceFirst; source; source = source->m_pNext) {
-        if (noPush && source->m_bPushOnly)
-            continue;
-        if (dueSoon && source->m_tAttempt && static_cast<LONG>(source->m_tAttempt - now) > LONG(kDueWithin))
-            continue;
-        ++count;
-    }
-    return count;
-}
 
 void CDownloadWithSources::ClearSources() {
     while (m_pSourceFirst) {
@@ -32,16 +16,6 @@ void CDownloadWithSources::ClearSources() {
     }
     m_pSourceLast = nullptr;
     m_nSourceCount = 0;
-    MarkModified();
-}
-
-void CDownloadWithSources::RemoveSource(CDownloadSource* source, BOOL ban) {
-    if (ban && !source->m_sURL.IsEmpty())
-        m_pFailedSources.AddTail(source->m_sURL);
-    (source->m_pPrev ? source->m_pPrev->m_pNext : m_pSourceFirst) = source->m_pNext;
-    (source->m_pNext ? source->m_pNext->m_pPrev : m_pSourceLast) = source->m_pPrev;
-    delete source;
-    --m_nSourceCount;
     MarkModified();
 }
 

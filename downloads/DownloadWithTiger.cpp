@@ -10,10 +10,6 @@ BOOL CDownloadWithTiger::IsVerifyComplete() const {
     return !m_pPieceStates.empty() && m_nVerifiedCount == m_nPieceCount;
 }
 
-DWORD CDownloadWithTiger::GetVerifyPieceSize(DWORD kind) const {
-    return (kind == 0 || kind == kCheckTorrent) && !m_pPieceStates.empty() ? m_nPieceSize : 0;
-}
-
 void CDownloadWithTiger::ResetVerification() {
     m_nVerifyKind = 0;
     m_nVerifyPiece = -1;

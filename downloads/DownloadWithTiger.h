@@ -6,15 +6,10 @@
 
 class CDownloadWithTiger : public CDownloadWithAccelerator {
 public:
-    // The check kind while a torrent piece is under test.
-    static constexpr DWORD kCheckTorrent = 5;
-
     // TRUE without piece states, or when every piece is verified.
     BOOL IsFullyVerified() const;
     // TRUE when there are pieces and every one is verified.
     BOOL IsVerifyComplete() const;
-    // The piece size for the check kinds 0 and 5 while piece states exist.
-    DWORD GetVerifyPieceSize(DWORD kind = 0) const;
     // Discards the check under way and forgets every piece's state.
     virtual void ResetVerification();
     virtual void ClearVerification();
@@ -23,7 +18,7 @@ public:
     void RunVerification(BOOL /*seeding*/) {}
 
     DWORD m_nVerifyCookie = 0;
-    DWORD m_nVerifyKind = 0;
+    DWORD m_nVerifyKind = 0; // 5 while a torrent piece is under test
     LONG m_nVerifyPiece = -1;
     QWORD m_nVerifyOffset = 0;
     QWORD m_nVerifyLength = 0;

@@ -83,15 +83,6 @@ void CDownloadWithTorrent::StopTorrent() {
     std::memset(m_pPeerID, 0, sizeof(m_pPeerID));
 }
 
-BOOL CDownloadWithTorrent::IsPieceDone(DWORD piece) const {
-    return piece < m_nPieceCount &&
-           (m_pPieceStates[piece] == pieceReceived || m_pPieceStates[piece] == pieceVerified);
-}
-
-BOOL CDownloadWithTorrent::IsPieceState(DWORD piece, BYTE state) const {
-    return piece < m_nPieceCount && m_pPieceStates[piece] == state;
-}
-
 void CDownloadWithTorrent::Serialize(CArchive& ar, int version) {
     CDownloadWithFile::Serialize(ar, version);
     m_pTorrent.Serialize(ar);

@@ -34,10 +34,6 @@ public:
     BOOL IsSeeding() const { return m_bSeeding; }
     // New transfers are always allowed.
     BOOL CanFinish() const { return TRUE; }
-    DWORD GetVerifiedCount() const { return m_nVerifiedCount; }
-    DWORD GetPieceCount() const { return m_nPieceCount; }
-    BOOL IsPieceDone(DWORD piece) const;
-    BOOL IsPieceState(DWORD piece, BYTE state) const;
     void Serialize(CArchive& ar, int version) override;
 
     CBTInfo m_pTorrent;

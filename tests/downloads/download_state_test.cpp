@@ -296,6 +296,17 @@ enum class Stop { WhileWriting, AfterTwin, AfterSave };
 
 } // namespace
 
+TEST_F(DownloadStateTest, AnEd2kSourceWithoutAPortTakesItsAddressFromItsLink) {
+    CDownload* download = AddHttp(u"e.bin", 10);
+    AddSource(download, u"ED2KFTP://16777343/abc");
+    AddSource(download, u"ed2kftp://99999999999/abc"); // too large for an address
+    ASSERT_TRUE(download->SaveState());
+    auto loaded = Load(download->m_sLocalName);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->m_pSourceFirst->m_pAddress, 16777343u);
+    EXPECT_EQ(loaded->m_pSourceFirst->m_pNext->m_pAddress, 0u);
+}
+
 TEST_F(DownloadStateTest, ASaveCutShortAtAnyPointLeavesALoadableDownload) {
     CDownload* download = AddSampleHttp();
     ASSERT_TRUE(download->SaveState());

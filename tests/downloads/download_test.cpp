@@ -7,6 +7,8 @@
 
 #include "bittorrent/SHA1.h"
 #include "platform/core/time.h"
+#include "platform/display/test_driver.h"
+#include "platform/gui/keys.h"
 #include "tests/downloads/download_fixture.h"
 
 using namespace downloadtest;
@@ -354,6 +356,18 @@ TEST_F(DownloadObjectTest, DeleteFileRemovesTheDataAndItsMetadata) {
     EXPECT_FALSE(Exists(local));
     EXPECT_FALSE(Exists(metadata));
 
+    // With Shift held, received data is kept aside instead.
+    CDownload* kept = AddHttp(u"k.bin", 10);
+    ASSERT_TRUE(kept->OpenFile());
+    Bytes data(4, 1);
+    ASSERT_TRUE(kept->WriteReceivedData(0, data.data(), data.size()));
+    platform::display::TestDriver driver;
+    driver.KeyDown(VK_SHIFT);
+    kept->DeleteFile(FALSE);
+    driver.KeyUp(VK_SHIFT);
+    EXPECT_FALSE(Exists(kept->m_sLocalName));
+    EXPECT_TRUE(Exists(kept->m_sLocalName + u".aborted"));
+
     // Without a data file object and without the flag nothing is deleted.
     CDownload* finished = AddHttp(u"f.bin", 10);
     finished->m_sLocalName = u"\\Done\\f.bin";
@@ -451,6 +465,48 @@ TEST_F(DownloadObjectTest, AMoveCompletesTheDownload) {
     EXPECT_TRUE(http->IsCompleted());
     EXPECT_EQ(http->m_sLocalName, u"\\Temp\\page.html");
     EXPECT_EQ(http->m_nVerifyState, CDownload::verifyNone);
+}
+
+TEST_F(DownloadObjectTest, VerificationCountsEveryPiece) {
+    CDownload* plain = AddHttp();
+    EXPECT_TRUE(plain->IsFullyVerified()); // nothing to verify
+    EXPECT_FALSE(plain->IsVerifyComplete());
+
+    CDownload* torrent = AddTorrent({40000}, 16384);
+    ASSERT_EQ(torrent->m_nPieceCount, 3u);
+    EXPECT_FALSE(torrent->IsFullyVerified());
+    std::fill(torrent->m_pPieceStates.begin(), torrent->m_pPieceStates.end(), CDownload::pieceVerified);
+    torrent->m_nVerifiedCount = 3;
+    EXPECT_TRUE(torrent->IsFullyVerified() && torrent->IsVerifyComplete());
+    const DWORD cookie = torrent->m_nCookie;
+    torrent->ResetVerification();
+    EXPECT_EQ(torrent->m_pPieceStates, Bytes(3, CDownload::pieceUnknown));
+    EXPECT_EQ(torrent->m_nVerifiedCount, 0u);
+    EXPECT_GT(torrent->m_nCookie, cookie);
+}
+
+TEST_F(DownloadObjectTest, AServerWithoutResumeStartsTheFileAgain) {
+    CDownload* download = AddHttp(u"once.bin", 100);
+    ASSERT_TRUE(download->PrepareTransfer());
+    const CString local = download->m_sLocalName;
+    Bytes data(30, 5);
+    QWORD written = 0;
+    ASSERT_TRUE(download->m_pTransferFile->Write(0, data.data(), data.size(), &written));
+    download->m_nReceived = 30;
+    download->CloseTransferFile();
+    EXPECT_EQ(ReadAll(local).size(), 30u);
+
+    // A server that can resume: the data stays.
+    ASSERT_TRUE(download->PrepareTransfer());
+    EXPECT_EQ(download->m_nReceived, 30u);
+    download->CloseTransferFile();
+
+    download->m_bResume = FALSE;
+    ASSERT_TRUE(download->PrepareTransfer());
+    EXPECT_EQ(download->m_nReceived, 0u);
+    EXPECT_TRUE(ReadAll(download->m_sLocalName).empty());
+    EXPECT_TRUE(
+        Logged(u"Resume not supported. Single thread download for " + local.str() + u", do not disconnect."));
 }
 
 TEST_F(DownloadObjectTest, RemoveDeletesWhatAnUnfinishedDownloadLeft) {
