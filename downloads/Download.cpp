@@ -206,7 +206,8 @@ void CDownload::RunStep() {
                     downloading = GetTransferCount() > 0;
                 }
             }
-            if (!IsTrying() && !m_bComplete && CanStartTrying())
+            // A seed takes part too, so that it announces and takes peers.
+            if (!IsTrying() && (!m_bComplete || IsSeeding()) && CanStartTrying())
                 StartTrying();
         }
     }
@@ -227,8 +228,6 @@ void CDownload::RunTorrentStep(DWORD now) {
         } else if (CanFinish()) {
             StartNewTransfer(now);
         }
-    } else if (!m_bComplete && !IsTaskRunning()) {
-        FinishTorrent();
     }
 }
 
@@ -251,8 +250,7 @@ void CDownload::RunPeriodicSave(DWORD now) {
 }
 
 void CDownload::FinishTorrent() {
-    // The file's work is done once; what follows it is the move of the
-    // finished file by a download task.
+    // Once: the data file object goes, and the finished file waits for its move.
     if (!m_pFile)
         return;
     theApp.Message(MSG_NOTICE, IDS_DOWNLOAD_COMPLETED, GetDisplayName());

@@ -66,12 +66,15 @@ TEST_F(DownloadStepTest, AnIdleDownloadStartsTryingWhenASlotIsFree) {
     CDownload* http = AddHttp();
     CDownload* done = AddHttp(u"done");
     done->m_bComplete = TRUE;
-    for (CDownload* download : {first, second, http, done})
+    CDownload* seed = AddTorrent();
+    seed->m_bComplete = seed->m_bSeeding = TRUE;
+    for (CDownload* download : {seed, first, second, http, done})
         download->RunStep();
     EXPECT_TRUE(first->IsTrying());
     EXPECT_FALSE(second->IsTrying()); // one torrent at a time
     EXPECT_TRUE(http->IsTrying());    // the second download of all kinds
     EXPECT_FALSE(done->IsTrying());
+    EXPECT_TRUE(seed->IsTrying()); // seeds take no slot
 
     // A paused download and one with a file error do not start.
     first->Pause();
