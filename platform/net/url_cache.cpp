@@ -7,17 +7,14 @@
 
 #include "platform/core/time.h"
 #include "platform/fs/path.h"
+#include "platform/net/failure.h"
 #include "platform/net/url_cache_store.h"
 
 using platform::net::CacheEntry;
+using platform::net::Fail;
 using platform::net::UrlCacheStore;
 
 namespace {
-
-BOOL Fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
 
 FILETIME Now() {
     FILETIME now;

@@ -3,19 +3,16 @@
 #include <cstring>
 
 #include "platform/core/utf8.h"
+#include "platform/net/failure.h"
 #include "platform/net/url.h"
 #include "platform/net/wininet.h"
 #include "platform/net/wininet_text.h"
 
 namespace url = platform::net::url;
+using platform::net::Fail;
 using platform::net::Text;
 
 namespace {
-
-BOOL Fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
 
 // Writes a text with its null; lengths in characters (see InternetCombineUrl).
 BOOL WriteChars(const std::string& utf8, LPTSTR buffer, LPDWORD length) {

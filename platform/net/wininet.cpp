@@ -5,21 +5,18 @@
 #include <string>
 
 #include "platform/core/utf8.h"
+#include "platform/net/failure.h"
 #include "platform/net/internet_handles.h"
 #include "platform/net/wininet_text.h"
 
 using platform::net::Connection;
+using platform::net::Fail;
 using platform::net::InternetObject;
 using platform::net::Request;
 using platform::net::Session;
 using platform::net::Text;
 
 namespace {
-
-BOOL Fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
 
 HINTERNET FailHandle(DWORD error) {
     SetLastError(error);
