@@ -5,8 +5,10 @@
 #include "downloads/Downloads.h"
 #include "downloads/FragmentPool.h"
 #include "net/TransferFile.h"
+#include "ui/CoolInterface.h"
 #include "ui/Skin.h"
 
+CCoolInterface CoolInterface;
 CDownloads Downloads;
 CFragmentPool FragmentPool;
 COptions Options;
