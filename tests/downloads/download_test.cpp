@@ -356,15 +356,20 @@ TEST_F(DownloadObjectTest, DeleteFileRemovesTheDataAndItsMetadata) {
     EXPECT_FALSE(Exists(local));
     EXPECT_FALSE(Exists(metadata));
 
-    // With Shift held, received data is kept aside instead.
+    // With Shift held, received data is kept aside instead. The keyboard is
+    // the display's, so that part runs in a child process of its own.
     CDownload* kept = AddHttp(u"k.bin", 10);
     ASSERT_TRUE(kept->OpenFile());
     Bytes data(4, 1);
     ASSERT_TRUE(kept->WriteReceivedData(0, data.data(), data.size()));
-    platform::display::TestDriver driver;
-    driver.KeyDown(VK_SHIFT);
-    kept->DeleteFile(FALSE);
-    driver.KeyUp(VK_SHIFT);
+    EXPECT_EXIT(
+        {
+            platform::display::TestDriver driver;
+            driver.KeyDown(VK_SHIFT);
+            kept->DeleteFile(FALSE);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
     EXPECT_FALSE(Exists(kept->m_sLocalName));
     EXPECT_TRUE(Exists(kept->m_sLocalName + u".aborted"));
 
