@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 
 #include "platform/core/cstring.h"
@@ -112,6 +113,8 @@ FontSystem& FontSystem::Get() {
 
 FontSystem::FontSystem() {
     FcInit();
+    // Fontconfig keeps parts of its configuration that only this frees.
+    std::atexit([] { FcFini(); });
     FT_Library library = nullptr;
     FT_Init_FreeType(&library);
     FT_Library_SetLcdFilter(library, FT_LCD_FILTER_DEFAULT);

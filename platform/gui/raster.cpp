@@ -172,67 +172,106 @@ void Stretch(Surface& dest, const Region& clip, const Surface& src, const Stretc
     });
 }
 
-void AlphaBlend(Surface& dest, const Region& clip, const RECT& D, const Surface& src, const RECT& S,
-                int constAlpha) {
-    int dw = D.right - D.left, dh = D.bottom - D.top, sw = S.right - S.left, sh = S.bottom - S.top;
-    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || constAlpha <= 0 || S.left < 0 || S.top < 0 ||
-        S.right > src.Width() || S.bottom > src.Height())
-        return;
-    constAlpha = std::min(constAlpha, 255);
-    bool same = dw == sw && dh == sh;
-    // One sample of the source at the centre of destination pixel (i, j):
-    // premultiplied channels and alpha.
-    auto sample = [&](int i, int j, float out[4]) {
-        if (same) {
-            Pixel v = src.At(S.left + i, S.top + j);
-            float a = static_cast<float>(v >> 24);
-            out[0] = static_cast<float>((v >> 16) & 0xFF) * a / 255.f;
-            out[1] = static_cast<float>((v >> 8) & 0xFF) * a / 255.f;
-            out[2] = static_cast<float>(v & 0xFF) * a / 255.f;
-            out[3] = a;
+namespace {
+
+// Samples of a picture's part, resampled to dw by dh (bilinear at pixel
+// centres): premultiplied red, green, blue and alpha, 0 to 255.
+class Sampler {
+public:
+    Sampler(const Surface& src, const RECT& part, int dw, int dh)
+        : m_src(src), m_part(part), m_dw(dw), m_dh(dh), m_sw(part.right - part.left),
+          m_sh(part.bottom - part.top) {}
+
+    void At(int i, int j, float out[4]) const {
+        if (m_sw == m_dw && m_sh == m_dh) {
+            Premultiplied(m_src.At(m_part.left + i, m_part.top + j), 1.f, out, true);
             return;
         }
-        float fx = (static_cast<float>(i) + 0.5f) * static_cast<float>(sw) / static_cast<float>(dw) - 0.5f;
-        float fy = (static_cast<float>(j) + 0.5f) * static_cast<float>(sh) / static_cast<float>(dh) - 0.5f;
-        fx = std::clamp(fx, 0.f, static_cast<float>(sw - 1));
-        fy = std::clamp(fy, 0.f, static_cast<float>(sh - 1));
+        float fx =
+            (static_cast<float>(i) + 0.5f) * static_cast<float>(m_sw) / static_cast<float>(m_dw) - 0.5f;
+        float fy =
+            (static_cast<float>(j) + 0.5f) * static_cast<float>(m_sh) / static_cast<float>(m_dh) - 0.5f;
+        fx = std::clamp(fx, 0.f, static_cast<float>(m_sw - 1));
+        fy = std::clamp(fy, 0.f, static_cast<float>(m_sh - 1));
         int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
-        int x1 = std::min(x0 + 1, sw - 1), y1 = std::min(y0 + 1, sh - 1);
+        int x1 = std::min(x0 + 1, m_sw - 1), y1 = std::min(y0 + 1, m_sh - 1);
         float tx = fx - static_cast<float>(x0), ty = fy - static_cast<float>(y0);
-        const int xs[2] = {x0, x1}, ys[2] = {y0, y1};
-        const float wx[2] = {1 - tx, tx}, wy[2] = {1 - ty, ty};
         out[0] = out[1] = out[2] = out[3] = 0;
-        for (int a = 0; a < 2; ++a)
-            for (int b = 0; b < 2; ++b) {
-                Pixel v = src.At(S.left + xs[b], S.top + ys[a]);
-                float w = wx[b] * wy[a];
-                float al = static_cast<float>(v >> 24);
-                out[0] += w * static_cast<float>((v >> 16) & 0xFF) * al / 255.f;
-                out[1] += w * static_cast<float>((v >> 8) & 0xFF) * al / 255.f;
-                out[2] += w * static_cast<float>(v & 0xFF) * al / 255.f;
-                out[3] += w * al;
-            }
-    };
+        Premultiplied(m_src.At(m_part.left + x0, m_part.top + y0), (1 - tx) * (1 - ty), out, false);
+        Premultiplied(m_src.At(m_part.left + x1, m_part.top + y0), tx * (1 - ty), out, false);
+        Premultiplied(m_src.At(m_part.left + x0, m_part.top + y1), (1 - tx) * ty, out, false);
+        Premultiplied(m_src.At(m_part.left + x1, m_part.top + y1), tx * ty, out, false);
+    }
+
+private:
+    static void Premultiplied(Pixel v, float weight, float out[4], bool assign) {
+        float a = static_cast<float>(v >> 24);
+        float c[4] = {static_cast<float>((v >> 16) & 0xFF) * a / 255.f,
+                      static_cast<float>((v >> 8) & 0xFF) * a / 255.f,
+                      static_cast<float>(v & 0xFF) * a / 255.f, a};
+        for (int k = 0; k < 4; ++k)
+            out[k] = assign ? c[k] : out[k] + weight * c[k];
+    }
+
+    const Surface& m_src;
+    RECT m_part;
+    int m_dw, m_dh, m_sw, m_sh;
+};
+
+bool PartInside(const Surface& src, const RECT& S) {
+    return S.left >= 0 && S.top >= 0 && S.right <= src.Width() && S.bottom <= src.Height() &&
+           S.left < S.right && S.top < S.bottom;
+}
+
+Pixel Channel8(float v, int shift) {
+    return static_cast<Pixel>(std::clamp(std::lround(v), 0L, 255L)) << shift;
+}
+
+} // namespace
+
+void AlphaBlend(Surface& dest, const Region& clip, const RECT& D, const Surface& src, const RECT& S,
+                int constAlpha) {
+    int dw = D.right - D.left, dh = D.bottom - D.top;
+    if (dw <= 0 || dh <= 0 || constAlpha <= 0 || !PartInside(src, S))
+        return;
+    float k = static_cast<float>(std::min(constAlpha, 255)) / 255.f;
+    Sampler sampler(src, S, dw, dh);
     ForEachClipped(clip, D, [&](const RECT& p) {
         for (int y = p.top; y < p.bottom; ++y) {
             Pixel* d = dest.Row(y);
             for (int x = p.left; x < p.right; ++x) {
                 float c[4];
-                sample(x - D.left, y - D.top, c);
-                float a = c[3] * static_cast<float>(constAlpha) / 255.f / 255.f;
+                sampler.At(x - D.left, y - D.top, c);
+                float a = c[3] * k / 255.f;
                 if (a <= 0.f)
                     continue;
-                float k = static_cast<float>(constAlpha) / 255.f;
                 Pixel v = d[x];
-                auto channel = [&](int shift, float premultiplied) {
-                    float dv = static_cast<float>((v >> shift) & 0xFF);
-                    float r = premultiplied * k + dv * (1.f - a);
-                    return static_cast<Pixel>(std::clamp(std::lround(r), 0L, 255L)) << shift;
+                auto mix = [&](int shift, float premultiplied) {
+                    return Channel8(premultiplied * k + static_cast<float>((v >> shift) & 0xFF) * (1.f - a),
+                                    shift);
                 };
-                d[x] = (v & kAlphaMask) | channel(16, c[0]) | channel(8, c[1]) | channel(0, c[2]);
+                d[x] = (v & kAlphaMask) | mix(16, c[0]) | mix(8, c[1]) | mix(0, c[2]);
             }
         }
     });
+}
+
+std::shared_ptr<Surface> Resample(const Surface& src, const RECT& S, int width, int height) {
+    auto out = std::make_shared<Surface>(width, height);
+    if (width <= 0 || height <= 0 || !PartInside(src, S))
+        return out;
+    Sampler sampler(src, S, width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float c[4];
+            sampler.At(x, y, c);
+            if (c[3] <= 0.f)
+                continue;
+            float unpremultiply = 255.f / c[3];
+            out->At(x, y) = Channel8(c[3], 24) | Channel8(c[0] * unpremultiply, 16) |
+                            Channel8(c[1] * unpremultiply, 8) | Channel8(c[2] * unpremultiply, 0);
+        }
+    return out;
 }
 
 void PaintCoverage(Surface& dest, const Region& clip, int x, int y, const Coverage& cov, Pixel color) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -83,6 +84,9 @@ void Stretch(Surface& dest, const Region& clip, const Surface& src, const Stretc
 // destination; the source is resampled to destRect (bilinear).
 void AlphaBlend(Surface& dest, const Region& clip, const RECT& destRect, const Surface& src,
                 const RECT& srcRect, int constAlpha);
+
+// A copy of part of a picture at another size, alpha kept (bilinear).
+std::shared_ptr<Surface> Resample(const Surface& src, const RECT& srcRect, int width, int height);
 
 // Text: coverage per pixel (8 bits), or three per pixel for subpixel
 // rendering (red, green, blue in screen order), painted in a colour.
