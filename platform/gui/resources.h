@@ -52,3 +52,7 @@ bool IsRegisteredAcceleratorTable(const AcceleratorTable* table);
 // exists sets the last error to 0, so an empty entry is told from a missing
 // one. No buffer or no room gives 0 with ERROR_INVALID_PARAMETER.
 int LoadString(HINSTANCE instance, UINT id, LPTSTR buffer, int bufferMax);
+
+// A new bitmap of bitmap `name` (a MAKEINTRESOURCE id or "#id"); NULL with
+// ERROR_RESOURCE_NAME_NOT_FOUND when there is none.
+HBITMAP LoadBitmap(HINSTANCE instance, LPCTSTR name);
