@@ -19,9 +19,9 @@ using url::EqualsNoCase;
 
 // The body buffer: the transfer pauses when a chunk would not fit behind what
 // waits to be read.
-constexpr size_t kBodyBuffer = 512 * 1024;
-// The most libcurl hands over at once.
-constexpr long kReceiveChunk = 256 * 1024;
+constexpr size_t kBodyBuffer = 1024 * 1024;
+// The most libcurl receives and hands over at once (its own limit).
+constexpr long kReceiveChunk = 512 * 1024;
 // The most a response's header lines may take, 1xx responses included.
 constexpr size_t kMaxHeaderBytes = 64 * 1024;
 
