@@ -5,6 +5,7 @@
 #include "downloads/Downloads.h"
 #include "downloads/FragmentPool.h"
 #include "net/TransferFile.h"
+#include "rss/RSSManager.h"
 #include "ui/CoolInterface.h"
 #include "ui/Skin.h"
 
@@ -12,6 +13,7 @@ CCoolInterface CoolInterface;
 CDownloads Downloads;
 CFragmentPool FragmentPool;
 COptions Options;
+CRSSManager RSSManager;
 CSkin Skin;
 CTransferFiles TransferFiles;
 CBrisvaneApp theApp;

@@ -1,5 +1,13 @@
 #include "rss/FeedText.h"
 
+#include "platform/core/compare.h"
+
+int CompareFeedNames(LPCTSTR first, LPCTSTR second) {
+    return CompareString(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE | NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH,
+                         first ? first : u"", -1, second ? second : u"", -1) -
+           CSTR_EQUAL;
+}
+
 CString TitleFromHtml(LPCTSTR text, int limit) {
     if (!text || !*text)
         return CString(u"No Title");
