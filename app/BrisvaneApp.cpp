@@ -2,6 +2,15 @@
 
 #include <vector>
 
+#include "app/MainFrame.h"
+#include "app/Options.h"
+#include "downloads/Downloads.h"
+#include "platform/core/thread.h"
+#include "platform/gui/gdi.h"
+#include "platform/net/afx_socket.h"
+#include "platform/shell/com.h"
+#include "res/resource.h"
+
 #include "platform/core/process.h"
 #include "platform/core/tchar.h"
 #include "platform/fs/module.h"
@@ -10,6 +19,67 @@
 CBrisvaneApp::CBrisvaneApp() = default;
 
 CBrisvaneApp::~CBrisvaneApp() = default;
+
+namespace {
+
+// How long shut-down lets the worker threads end by themselves (the "stopped"
+// announces), and then how long it waits for those asked to stop.
+constexpr DWORD kThreadGraceMs = 5000;
+constexpr DWORD kThreadStopMs = 5000;
+
+// The overlapped window's styles and the class library's add-to-title flag.
+constexpr DWORD kFrameStyle = 0x00CF8000;
+
+} // namespace
+
+BOOL CBrisvaneApp::InitInstance() {
+    HDC screen = GetDC(nullptr);
+    m_nLogPixelsX = GetDeviceCaps(screen, LOGPIXELSX);
+    m_nLogPixelsY = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+
+    SetRegistryKey(u"Corvessa");
+    Options.Load();
+
+    CMainFrame* frame = new CMainFrame;
+    m_pMainWnd = frame;
+    if (!frame->LoadFrame(IDR_MAINFRAME, kFrameStyle))
+        return FALSE;
+    m_hMainWnd = frame->m_hWnd;
+
+    if (!AfxSocketInit())
+        return FALSE;
+    CoInitializeEx(nullptr, 0);
+    LoadVersionInfo();
+
+    Downloads.LoadAll();
+
+    frame->ShowWindow(SW_SHOW);
+    frame->UpdateWindow();
+    if (m_bExitRequested)
+        frame->PostMessage(WM_COMMAND, ID_APP_EXIT);
+    return TRUE;
+}
+
+void CBrisvaneApp::RequestExit() {
+    m_bExitRequested = true;
+    if (HWND main = m_hMainWnd)
+        PostMessage(main, WM_COMMAND, ID_APP_EXIT, 0);
+}
+
+int CBrisvaneApp::ExitInstance() {
+    {
+        CWaitCursor wait;
+        Downloads.SaveChanged(TRUE);
+        Options.Save();
+    }
+    // Nothing may run against the global objects once they are destroyed.
+    if (platform::JoinAllThreads(kThreadGraceMs) > 0) {
+        platform::RequestStopAllThreads();
+        platform::JoinAllThreads(kThreadStopMs);
+    }
+    return CWinApp::ExitInstance();
+}
 
 void CBrisvaneApp::LoadVersionInfo() {
     m_strVersion = GetVersionString(u"FileVersion");

@@ -33,9 +33,20 @@ public:
     int m_nLogPixelsX = 96;
     int m_nLogPixelsY = 96;
     CCriticalSection m_csLog; // guards the log file
+
+    // Start-up on the user-interface thread: the screen, the settings, the
+    // main window, sockets, COM, the version data and the saved downloads.
+    BOOL InitInstance() override;
+    // Shut-down after the main window has closed: saves what is left, then
+    // lets the worker threads end, and asks those that do not to stop.
+    int ExitInstance() override;
+    // Asks for the Exit command, as the user would give it, from any thread;
+    // before the main window exists, start-up gives it once the window does.
+    void RequestExit();
     // The main window's handle, for posts from any thread; null until the
     // main window exists. A handle of a window that is gone reaches nothing.
     std::atomic<HWND> m_hMainWnd{nullptr};
+    std::atomic<bool> m_bExitRequested{false};
 
     // The version and build texts and numbers, the system version, and the
     // file types.
@@ -82,6 +93,11 @@ private:
 };
 
 extern CBrisvaneApp theApp;
+
+// The program's entry: the single-instance guard, then start-up, the message
+// loop and shut-down. -1 when the start failed or a running instance took it
+// over; the message loop's exit code otherwise.
+int BrisvaneWinMain(HINSTANCE instance, HINSTANCE previous, LPTSTR commandLine, int show);
 
 // Reads up to four dot-separated numbers of a version text ("2.2.0.1") into
 // the numbers, each cut to 16 bits; missing parts leave 0.

@@ -5,3 +5,10 @@
 #define BRISVANE_VERSION 1, 0, 0, 1
 #define BRISVANE_VERSION_TEXT "1.0.0.1"
 #define BRISVANE_BUILD_TEXT "101"
+
+// The main frame's resources: menu bar, icon, accelerators and title.
+#define IDR_MAINFRAME 128
+
+// Commands of the main frame and the application.
+#define ID_APP_EXIT 32772
+#define ID_APP_ABOUT 57664

@@ -1,0 +1,20 @@
+// The main window: a frame of the window class "AfxBrisvane" (what a second
+// start looks for), titled from the frame resources, that closes through its
+// Exit command and the title bar's OK button. Its child view, menu bar and the
+// rest of its commands come with the views.
+#pragma once
+
+#include "platform/gui/afx_frame.h"
+
+class CMainFrame : public CFrameWnd {
+public:
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+
+    // Saves what changed, then closes the frame; the application's shut-down
+    // follows.
+    afx_msg void OnExit();
+    // No view shows log lines yet: each is taken and dropped.
+    afx_msg LRESULT OnLogLine(WPARAM wParam, LPARAM lParam);
+
+    DECLARE_MESSAGE_MAP()
+};
