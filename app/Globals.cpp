@@ -4,6 +4,7 @@
 #include "app/Options.h"
 #include "downloads/Downloads.h"
 #include "downloads/FragmentPool.h"
+#include "net/Network.h"
 #include "net/TransferFile.h"
 #include "rss/RSSManager.h"
 #include "ui/CoolInterface.h"
@@ -12,6 +13,7 @@
 CCoolInterface CoolInterface;
 CDownloads Downloads;
 CFragmentPool FragmentPool;
+CNetwork Network;
 COptions Options;
 CRSSManager RSSManager;
 CSkin Skin;

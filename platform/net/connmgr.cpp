@@ -1,8 +1,12 @@
 #include "platform/net/connmgr.h"
 
+#include <atomic>
+
 #include "platform/core/handle.h"
 
 namespace {
+
+std::atomic<DWORD> g_status{CONNMGR_STATUS_CONNECTED};
 
 // A connection the program holds; the host's network needs nothing from it.
 class ConnectionObject final : public platform::KernelObject {};
@@ -28,7 +32,7 @@ HRESULT ConnMgrEstablishConnection(CONNMGR_CONNECTIONINFO* info, HANDLE* connect
 HRESULT ConnMgrConnectionStatus(HANDLE connection, DWORD* status) {
     if (!status || !platform::LookupHandleAs<ConnectionObject>(connection))
         return E_INVALIDARG;
-    *status = CONNMGR_STATUS_CONNECTED;
+    *status = g_status.load();
     return S_OK;
 }
 
@@ -42,3 +46,9 @@ HRESULT ConnMgrReleaseConnection(HANDLE connection, LONG) {
     platform::ReleaseHandle(connection);
     return S_OK;
 }
+
+namespace platform {
+
+void SetConnectionStatusForTesting(DWORD status) { g_status = status; }
+
+} // namespace platform

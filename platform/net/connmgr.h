@@ -1,5 +1,6 @@
 // The device's Connection Manager. The host's network is always up: every
-// request succeeds at once and every connection reports itself connected.
+// request succeeds at once and every connection reports itself connected,
+// unless a test says otherwise.
 #pragma once
 
 #include "platform/core/types.h"
@@ -45,3 +46,11 @@ HRESULT ConnMgrEstablishConnection(CONNMGR_CONNECTIONINFO* info, HANDLE* connect
 HRESULT ConnMgrConnectionStatus(HANDLE connection, DWORD* status);
 HRESULT ConnMgrSetConnectionPriority(HANDLE connection, DWORD priority);
 HRESULT ConnMgrReleaseConnection(HANDLE connection, LONG cache);
+
+namespace platform {
+
+// Makes every connection report `status` from now on (CONNMGR_STATUS_CONNECTED
+// at first), so that tests can show a link that is still being made or lost.
+void SetConnectionStatusForTesting(DWORD status);
+
+} // namespace platform

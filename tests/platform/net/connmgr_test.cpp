@@ -20,6 +20,13 @@ TEST(ConnectionManager, ALinkIsThereAtOnceUntilReleased) {
     DWORD status = 0;
     ASSERT_EQ(ConnMgrConnectionStatus(link, &status), S_OK);
     EXPECT_EQ(status, CONNMGR_STATUS_CONNECTED);
+    // Tests can make a link wait or fail.
+    for (DWORD set :
+         {CONNMGR_STATUS_WAITINGCONNECTION, CONNMGR_STATUS_DISCONNECTED, CONNMGR_STATUS_CONNECTED}) {
+        platform::SetConnectionStatusForTesting(set);
+        ASSERT_EQ(ConnMgrConnectionStatus(link, &status), S_OK);
+        EXPECT_EQ(status, set);
+    }
     EXPECT_EQ(ConnMgrSetConnectionPriority(link, CONNMGR_PRIORITY_USERIDLE), S_OK);
     EXPECT_EQ(ConnMgrReleaseConnection(link, 0), S_OK);
     EXPECT_EQ(ConnMgrConnectionStatus(link, &status), E_INVALIDARG) << "a released link is gone";

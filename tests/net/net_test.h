@@ -1,0 +1,38 @@
+// What the network tests share: a fresh device for the log file, every log
+// line written (debug lines too, without time stamps), and the sockets started.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "app/Options.h"
+#include "platform/net/winsock.h"
+#include "tests/support/temp_device.h"
+
+namespace testnet {
+
+class NetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WSADATA data;
+        ASSERT_EQ(WSAStartup(WINSOCK_VERSION, &data), 0);
+        m_saved = {Options.General.bDebug, Options.General.bGenerateLog, Options.General.bShowTimeStamp,
+                   Options.Connection.bILIP};
+        Options.General.bDebug = TRUE;
+        Options.General.bGenerateLog = TRUE;
+        Options.General.bShowTimeStamp = FALSE;
+    }
+    void TearDown() override {
+        std::tie(Options.General.bDebug, Options.General.bGenerateLog, Options.General.bShowTimeStamp,
+                 Options.Connection.bILIP) = m_saved;
+        WSACleanup();
+    }
+
+    testsupport::TempDevice m_device;
+
+private:
+    std::tuple<DWORD, DWORD, DWORD, DWORD> m_saved;
+};
+
+} // namespace testnet

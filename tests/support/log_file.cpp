@@ -1,0 +1,32 @@
+#include "tests/support/log_file.h"
+
+#include <vector>
+
+#include "platform/fs/file.h"
+#include "platform/fs/folder.h"
+
+namespace testsupport {
+namespace {
+
+constexpr const char16_t* kLogFile = u"\\Sorrelin.log";
+
+} // namespace
+
+std::u16string LogText() {
+    HANDLE file = CreateFile(kLogFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    std::vector<BYTE> bytes(GetFileSize(file, nullptr));
+    DWORD read = 0;
+    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+    CloseHandle(file);
+    std::u16string text;
+    for (size_t i = 2; i + 1 < read; i += 2)
+        text += static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
+    return text;
+}
+
+void ClearLog() { DeleteFile(kLogFile); }
+
+} // namespace testsupport
