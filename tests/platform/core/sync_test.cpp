@@ -28,16 +28,18 @@ constexpr DWORD kSoon = 10000;
 
 TEST(CriticalSection, IsRecursiveAndExcludesOtherThreadsUntilTheLastUnlock) {
     CCriticalSection section;
-    CEvent acquired;
+    CEvent checked, acquired;
     section.Lock();
     section.Lock();
     WorkerThread other([&] {
         EXPECT_FALSE(section.Lock(10)); // timed attempt while held
         EXPECT_FALSE(section.Unlock()); // not the owner
+        checked.SetEvent();
         CSingleLock lock(&section, TRUE);
         acquired.SetEvent();
         return 0u;
     });
+    ASSERT_EQ(WaitForSingleObject(checked, kSoon), WAIT_OBJECT_0);
     section.Unlock();
     EXPECT_EQ(WaitForSingleObject(acquired, 20), WAIT_TIMEOUT); // one level is still held
     section.Unlock();
