@@ -108,6 +108,8 @@ int AddressOf(SOCKET s, int (*query)(int, os::Endpoint&), sockaddr* name, int* n
     return WriteAddress(address, name, namelen) ? 0 : Fail(WSAEFAULT);
 }
 
+hostent* const kNoHost = nullptr;
+
 // The answer of gethostbyname, per thread.
 struct HostRecord {
     hostent entry{};
@@ -353,15 +355,15 @@ int gethostname(char* name, int namelen) {
 
 hostent* gethostbyname(const char* name) {
     if (!Started())
-        return Fail(WSANOTINITIALISED, static_cast<hostent*>(nullptr));
+        return Fail(WSANOTINITIALISED, kNoHost);
     if (!name)
-        return Fail(WSAEFAULT, static_cast<hostent*>(nullptr));
+        return Fail(WSAEFAULT, kNoHost);
     thread_local HostRecord record;
     std::vector<std::uint32_t> addresses;
     std::string canonical;
     int r = platform::net::ResolveHost(name, addresses, canonical);
     if (r < 0)
-        return Fail(-r, static_cast<hostent*>(nullptr));
+        return Fail(-r, kNoHost);
     record.name = canonical;
     record.addresses = std::move(addresses);
     record.addressList.clear();

@@ -91,6 +91,23 @@ TEST_F(SocketCalls, ListenNeedsABoundSocketAndAPortHasOneListener) {
     closesocket(first);
 }
 
+TEST_F(SocketCalls, OptionsOfTheDeviceReachTheHostsSocket) {
+    auto [s, peer] = Connected();
+    int on = 1, value = 0, length = sizeof value;
+    ASSERT_EQ(setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on), 0);
+    ASSERT_EQ(getsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<char*>(&value), &length), 0);
+    EXPECT_NE(value, 0);
+    char flag = 1;
+    EXPECT_EQ(setsockopt(s, SOL_SOCKET, SO_KEEPALIVE, &flag, 1), 0) << "a flag may be one byte";
+    int buffer = 65536;
+    ASSERT_EQ(setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&buffer), sizeof buffer), 0);
+    ASSERT_EQ(getsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&value), &length), 0);
+    EXPECT_GE(value, buffer);
+    EXPECT_EQ(setsockopt(s, SOL_SOCKET, 0x7777, reinterpret_cast<const char*>(&on), sizeof on), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOPROTOOPT);
+    closesocket(s);
+}
+
 TEST_F(SocketCalls, BlockingCallsMoveDataBothWays) {
     auto [s, peer] = Connected();
     // More than the connection holds: the send waits for the reader.

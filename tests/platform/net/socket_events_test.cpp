@@ -99,6 +99,9 @@ TEST_F(SocketEvents, ConnectToAClosedPortReportsItsErrorOnce) {
     WSANETWORKEVENTS ne = WaitFor(s, FD_CONNECT);
     EXPECT_EQ(ne.lNetworkEvents, FD_CONNECT);
     EXPECT_EQ(ne.iErrorCode[FD_CONNECT_BIT], WSAECONNREFUSED);
+    int error = 0, length = sizeof error;
+    ASSERT_EQ(getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length), 0);
+    EXPECT_EQ(error, WSAECONNREFUSED);
     EXPECT_EQ(Take(s).lNetworkEvents, 0);
     EXPECT_EQ(Wait(0), WSA_WAIT_TIMEOUT) << "a failed connect has nothing more to report";
     closesocket(s);
