@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -108,8 +109,13 @@ private:
             if (m_epoll < 0 || !m_stop.valid() || epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_stop.fd(), &ev) != 0)
                 return false;
         }
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { Run(); });
+        if (!m_thread.joinable()) {
+            try {
+                m_thread = std::thread([this] { Run(); });
+            } catch (const std::system_error&) {
+                return false;
+            }
+        }
         return true;
     }
 
