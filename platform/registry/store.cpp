@@ -23,6 +23,7 @@ struct State {
     Tree tree;
     Key* clock = nullptr;
     bool dirty = false;
+    bool unsynced = false; // written, but not yet known to have reached storage
     std::unordered_map<std::uintptr_t, OpenKey> handles;
     std::uintptr_t nextHandle = 0x1000;
 };
@@ -35,12 +36,16 @@ std::filesystem::path StoreFileFor(std::filesystem::path root) {
     return root;
 }
 
-bool WriteState(State& state) {
-    if (!state.dirty)
+// Closing a changed key replaces the file atomically; a flush, a switch of the
+// device root and the exit also wait until it has reached storage. So a
+// settings save of many keys costs one sync, not one per key.
+bool WriteState(State& state, bool durable = true) {
+    if (!state.dirty && !(durable && state.unsynced))
         return true;
-    if (!WriteStoreFile(state.file, FormatStore(state.tree)))
+    if (!WriteStoreFile(state.file, FormatStore(state.tree), durable))
         return false;
     state.dirty = false;
+    state.unsynced = !durable;
     return true;
 }
 
@@ -63,6 +68,7 @@ void LoadState(State& state) {
     auto text = ReadStoreFile(state.file);
     state.tree = text ? ParseStore(*text) : Tree();
     state.dirty = false;
+    state.unsynced = false;
     Key* key = state.tree.hives[kLocalMachine].get();
     for (std::u16string_view path = kClockKeyPath; key;) {
         size_t slash = path.find(u'\\');
@@ -139,7 +145,7 @@ LONG Session::Close(HKEY handle) {
     // A failed write stays pending for the next flush and the exit; the
     // handle is closed all the same.
     if (changed)
-        WriteState(state);
+        WriteState(state, false);
     return ERROR_SUCCESS;
 }
 

@@ -350,7 +350,7 @@ std::optional<std::string> ReadStoreFile(const std::filesystem::path& file) {
     return text.str();
 }
 
-bool WriteStoreFile(const std::filesystem::path& file, const std::string& text) {
+bool WriteStoreFile(const std::filesystem::path& file, const std::string& text, bool durable) {
     std::filesystem::path twin = TwinOf(file);
     int fd = ::open(twin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -363,13 +363,15 @@ bool WriteStoreFile(const std::filesystem::path& file, const std::string& text) 
         ok = n > 0;
         done += ok ? static_cast<size_t>(n) : 0;
     }
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && (!durable || ::fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(twin.c_str(), file.c_str()) == 0;
     if (!ok) {
         ::unlink(twin.c_str());
         return false;
     }
+    if (!durable)
+        return true;
     // The rename itself reaches storage with the folder.
     int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

@@ -39,8 +39,8 @@ std::filesystem::path TwinOf(const std::filesystem::path& file);
 // save that never finished and is dropped. nullopt when there is neither.
 std::optional<std::string> ReadStoreFile(const std::filesystem::path& file);
 
-// Writes the twin, syncs it to storage and renames it over the file; false
-// when any step fails (the old file is then left as it was).
-bool WriteStoreFile(const std::filesystem::path& file, const std::string& text);
+// Writes the twin and renames it over the file, syncing both to storage when
+// durable; false when any step fails (the old file is then left as it was).
+bool WriteStoreFile(const std::filesystem::path& file, const std::string& text, bool durable);
 
 } // namespace platform::registry
