@@ -30,6 +30,14 @@ public:
     // Sets the read flag and adds the key to the site's read list once.
     void MarkRead();
 
+    // Fill the item from its element, by the feed's format; each gives TRUE.
+    BOOL ParseRss091(const CXMLElement* element);
+    BOOL ParseRss092(const CXMLElement* element);
+    BOOL ParseRss20(const CXMLElement* element);
+    BOOL ParseRdf(const CXMLElement* element);
+    BOOL ParseAtom03(const CXMLElement* element);
+    BOOL ParseAtom10(const CXMLElement* element);
+
     CString GetTitle() const { return m_sTitle; }
     CString GetAuthor() const { return m_sAuthor; }
     CString GetDate() const { return m_sDate; }
@@ -56,4 +64,11 @@ public:
     CList<CRSSEnclosure*, CRSSEnclosure*> m_pEnclosures; // owned, in document order
     CStringArray m_pComments;
     int m_nNumber = 0; // how many items the site held when this one was read
+
+private:
+    // The RSS and RDF readers: one walk over the children, taking the
+    // elements that the format reads.
+    BOOL ParseRssFamily(const CXMLElement* element, int format);
+    // An empty title becomes the item's number.
+    void NumberUntitled();
 };

@@ -1,6 +1,7 @@
 #include "rss/RSSManager.h"
 
 #include "platform/fs/file.h"
+#include "rss/FeedMessages.h"
 #include "ui/Skin.h"
 
 CRSSManager::CRSSManager()
@@ -34,7 +35,8 @@ void CRSSManager::ToggleSort() {
 }
 
 CString CRSSManager::GetSortCaption() const {
-    static constexpr UINT kCaptions[SortColumns] = {65020, 65021, 61217, 61218, 61219};
+    static constexpr UINT kCaptions[SortColumns] = {IDS_RSS_SORT_NAME, IDS_RSS_SORT_DATE, IDS_RSS_SORT_UPDATE,
+                                                    IDS_RSS_SORT_AUTHOR, IDS_RSS_SORT_READ};
     CString caption;
     if (m_nSortColumn < SortColumns)
         Skin.LoadString(caption, kCaptions[m_nSortColumn]);

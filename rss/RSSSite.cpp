@@ -59,11 +59,16 @@ CString CRSSSite::MakeFileKey() {
     return CString(text);
 }
 
+CString CRSSSite::CacheFile(LPCTSTR pattern) const {
+    CString path;
+    path.Format(pattern, Options.RSS.strCachePath.Get().GetString(), m_sFileKey.GetString());
+    return path;
+}
+
 void CRSSSite::MakePaths() {
-    const CString cache = Options.RSS.strCachePath;
-    m_sDownloadFile.Format(u"%s\\Temp\\%s.vrnf", cache.GetString(), m_sFileKey.GetString());
-    m_sNewsFile.Format(u"%s\\%s.vrnf", cache.GetString(), m_sFileKey.GetString());
-    m_sReadList.Format(u"%s\\%s.dat", cache.GetString(), m_sFileKey.GetString());
+    m_sDownloadFile = CacheFile(kDownloadFilePattern);
+    m_sNewsFile = CacheFile(u"%s\\%s.vrnf");
+    m_sReadList = CacheFile(u"%s\\%s.dat");
 }
 
 void CRSSSite::ResetStatus() {

@@ -16,6 +16,7 @@
 class CArchive;
 class CRSSGroup;
 class CRSSItem;
+class CXMLElement;
 
 class CRSSSite {
 public:
@@ -69,6 +70,14 @@ public:
     // Opening reads the news file; closing keeps the read list and drops the items.
     BOOL Open(BOOL open);
     void DeleteItems();
+    // The feed readers: channel data into the site's fields, and every item
+    // into a new item of the list, marked read when its key is a read key.
+    BOOL ParseRss(const CXMLElement* root);
+    BOOL ParseChannel(const CXMLElement* channel);
+    BOOL ParseImage(const CXMLElement* image);
+    BOOL ParseAtomFeed(const CXMLElement* root);
+    BOOL ParseRssItem(const CXMLElement* element);
+    BOOL ParseAtomEntry(const CXMLElement* element);
     // Columns 0 title, 1 date, 2 none, 3 author, 4 read flag.
     void SortItems(int column, int direction);
     BOOL SwapItems(CRSSItem* first, CRSSItem* second);
@@ -127,7 +136,15 @@ public:
 private:
     // The three paths from the cache folder and the file key.
     void MakePaths();
+    // A path of the pattern's form, made of the cache folder and the file key.
+    CString CacheFile(LPCTSTR pattern) const;
+    static constexpr TCHAR kDownloadFilePattern[] = u"%s\\Temp\\%s.vrnf";
     static CString MakeFileKey();
+    // A new item read by the reader of the site's format; FALSE for a format
+    // without items.
+    BOOL AddParsedItem(const CXMLElement* element);
+    // The title, and the name too when the site takes the feed's.
+    void SetFeedTitle(const CString& title);
     // The read keys as a count and the keys; loading appends, and a damaged
     // file throws CArchiveException.
     void SerializeReadList(CArchive& ar);

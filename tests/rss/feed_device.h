@@ -2,15 +2,29 @@
 // emptied, for one test of the feed reader.
 #pragma once
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "app/Options.h"
+#include "platform/core/utf8.h"
 #include "platform/fs/cfile.h"
 #include "platform/fs/folder.h"
 #include "rss/RSSManager.h"
 #include "tests/support/temp_device.h"
+
+// A fixture file of tests/rss/fixtures: its host path, and its bytes.
+inline std::string FixturePath(const char* name) {
+    return std::string(BRISVANE_TEST_DIR) + "/fixtures/" + name;
+}
+inline std::string Fixture(const char* name) {
+    std::ifstream in(FixturePath(name), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
 
 class FeedDevice : public ::testing::Test {
 protected:
@@ -20,6 +34,9 @@ protected:
                                u"\\Program Files", u"\\Program Files\\Brisvane"})
             CreateDirectory(folder, nullptr);
         Options.Load();
+        // Log lines go to the log file, without time stamps, for LogText.
+        Options.General.bGenerateLog = TRUE;
+        Options.General.bShowTimeStamp = FALSE;
         ResetManager();
     }
     ~FeedDevice() override { ResetManager(); }
@@ -45,6 +62,16 @@ protected:
         std::string bytes(static_cast<size_t>(file.GetLength()), '\0');
         bytes.resize(file.Read(bytes.data(), static_cast<UINT>(bytes.size())));
         return bytes;
+    }
+
+    // The log file's text so far.
+    static std::string LogText() {
+        const std::string bytes = ReadDeviceFile(u"\\Sorrelin.log");
+        std::u16string units;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                           (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        return platform::ToUtf8(units);
     }
 
     testsupport::TempDevice device;

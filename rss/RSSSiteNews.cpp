@@ -1,0 +1,76 @@
+// A site's news file: taking a finished download into its place, parsing it,
+// and opening and closing the site around it.
+#include <memory>
+
+#include "app/BrisvaneApp.h"
+#include "app/XMLElement.h"
+#include "platform/fs/folder.h"
+#include "rss/FeedFormat.h"
+#include "rss/FeedMessages.h"
+#include "rss/RSSManager.h"
+#include "rss/RSSSite.h"
+
+BOOL CRSSSite::HasNewsFile() {
+    if (!m_sNewsFile.IsEmpty()) {
+        m_sDownloadFile = CacheFile(kDownloadFilePattern);
+        // The move fails while a news file is in place: a fetch that passed
+        // its check deletes that first.
+        if (CRSSManager::GetFileSize(m_sDownloadFile) > 0)
+            MoveFile(m_sDownloadFile, m_sNewsFile);
+        if (GetFileAttributes(m_sNewsFile) != INVALID_FILE_ATTRIBUTES) {
+            if (CRSSManager::GetFileSize(m_sNewsFile) > 0)
+                return TRUE;
+            DeleteFile(m_sNewsFile);
+        }
+    }
+    m_nItemCount = 0;
+    m_nReadCount = 0;
+    return FALSE;
+}
+
+BOOL CRSSSite::LoadNews(LPCTSTR path) {
+    const std::unique_ptr<CXMLElement> root(CXMLElement::FromFile(path));
+    if (!root) {
+        theApp.Message(MSG_ERROR, IDS_RSS_XML_OPEN_FAILED, path);
+        return FALSE;
+    }
+    int format = feedRssOther;
+    CString text;
+    if (!DetectFeedFormat(root.get(), format, text)) {
+        theApp.Message(MSG_ERROR, IDS_RSS_FORMAT_UNKNOWN, path);
+        return FALSE;
+    }
+    m_nFormat = format;
+    m_sFormat = text;
+    DeleteItems();
+    m_pReadKeys.RemoveAll();
+    m_nItemCount = 0;
+    m_nReadCount = 0;
+    LoadReadList();
+    if (format == feedAtom03 || format == feedAtom10) {
+        if (!ParseAtomFeed(root.get()))
+            return FALSE;
+    } else if (format >= feedRdf) {
+        if (!ParseRss(root.get()))
+            return FALSE;
+    }
+    RSSManager.SetModified();
+    return TRUE;
+}
+
+BOOL CRSSSite::Open(BOOL open) {
+    m_bOpen = open;
+    if (open) {
+        if (!HasNewsFile() || !LoadNews(m_sNewsFile))
+            return FALSE;
+        RebuildReadList();
+        return TRUE;
+    }
+    RebuildReadList();
+    DeleteItems();
+    if (!m_pReadKeys.IsEmpty()) {
+        SaveReadList();
+        m_pReadKeys.RemoveAll();
+    }
+    return TRUE;
+}
