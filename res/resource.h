@@ -12,3 +12,6 @@
 // Commands of the main frame and the application.
 #define ID_APP_EXIT 32772
 #define ID_APP_ABOUT 57664
+
+// The picture of the skin the program comes with.
+#define IDB_DEFAULT_SKIN 900

@@ -291,7 +291,7 @@ TEST(Regions, FramesFollowTheOutlineInside) {
 TEST(Regions, NothingIsLeftBehind) {
     size_t regions = platform::gui::CountGdiObjects(OBJ_REGION);
     POINT tri[3] = {{0, 0}, {10, 4}, {3, 9}};
-    HRGN (*makers[])
+    HRGN(*makers[])
     (const POINT*) = {
         [](const POINT*) { return RgnFromRoundRect(0, 0, 30, 20, 6, 6); },
         [](const POINT*) { return RgnFromEllipse(0, 0, 9, 7); },
