@@ -9,6 +9,7 @@
 #include "platform/core/locale.h"
 #include "platform/core/scan.h"
 #include "platform/fs/find.h"
+#include "platform/gui/image.h"
 #include "ui/CoolInterface.h"
 #include "ui/DefaultSkin.h"
 
@@ -17,6 +18,17 @@ namespace {
 // Skin folders are searched this deep, so that a folder that contains itself
 // (through a link) cannot hold the scan.
 constexpr int kMaxFolderDepth = 8;
+
+// However many window skins a skin file holds, this many are kept, and their
+// pictures together hold no more pixels than one picture may.
+constexpr size_t kMaxWindowSkins = 32;
+
+long long PicturePixels(const CFrameSkin& skin) {
+    BITMAP picture;
+    if (!skin.m_bmSkin.GetBitmap(&picture))
+        return 0;
+    return static_cast<long long>(picture.bmWidth) * picture.bmHeight;
+}
 
 bool StartsWithDigit(const CString& text) { return !text.IsEmpty() && text[0] >= u'0' && text[0] <= u'9'; }
 
@@ -146,12 +158,26 @@ BOOL CSkin::LoadFrameSkins(const CXMLElement* pBase, const CString& strPath) {
         const CXMLElement* pElement = pBase->m_pChildren.GetNext(pos);
         if (!CXMLNode::IsNamed(pElement, u"VSkin"))
             continue;
+        if (m_pSkins.size() >= kMaxWindowSkins) {
+            theApp.Message(MSG_ERROR, u"The skin in %s has more than %i window skins; the rest were dropped.",
+                           strPath.GetString(), int(kMaxWindowSkins));
+            break;
+        }
         auto pSkin = std::make_unique<CFrameSkin>();
-        if (pSkin->Parse(pElement, strPath))
-            m_pSkins.push_front(std::move(pSkin));
-        else
+        if (!pSkin->Parse(pElement, strPath)) {
             theApp.Message(MSG_ERROR, u"A window skin in %s was dropped: its picture could not be loaded.",
                            strPath.GetString());
+            continue;
+        }
+        long long nPixels = PicturePixels(*pSkin);
+        for (const auto& pOther : m_pSkins)
+            nPixels += PicturePixels(*pOther);
+        if (nPixels > platform::gui::kMaxImagePixels) {
+            theApp.Message(MSG_ERROR, u"A window skin in %s was dropped: the skin's pictures are too large.",
+                           strPath.GetString());
+            continue;
+        }
+        m_pSkins.push_front(std::move(pSkin));
     }
     return TRUE;
 }

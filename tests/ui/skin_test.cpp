@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,7 +13,9 @@
 #include "app/BrisvaneApp.h"
 #include "app/Options.h"
 #include "platform/core/utf8.h"
+#include "platform/display/test_driver.h"
 #include "tests/support/temp_device.h"
+#include "tests/support/worker_thread.h"
 #include "ui/CoolInterface.h"
 #include "ui/DefaultSkin.h"
 
@@ -148,6 +151,29 @@ TEST_F(SkinFolder, AppliesTextsTipsAndColours) {
     EXPECT_EQ(CoolInterface.m_crSelection, RGB(178, 178, 178));
     EXPECT_EQ(CoolInterface.m_crNatural, RGB(255, 0, 0));
     SetSysColors(2, indexes, saved);
+}
+
+TEST_F(SkinFolder, WorkersReadWholeTextsWhileTheSkinChanges) {
+    Options.Skin.strDefaultSkinFile = u"Blue\\Blue.xml";
+    CSkin skin;
+    std::atomic<bool> applying{true};
+    std::atomic<int> torn{0}, reads{0};
+    {
+        testsupport::WorkerThread reader([&]() -> UINT {
+            while (applying || reads < 100) {
+                CString text;
+                skin.LoadString(text, 131);
+                if (text != u"Home" && text != u"Home\nPage")
+                    ++torn;
+                ++reads;
+            }
+            return 0;
+        });
+        for (int i = 0; i < 20; ++i)
+            skin.Apply();
+        applying = false;
+    }
+    EXPECT_EQ(torn, 0);
 }
 
 TEST_F(SkinFolder, ReadsWindowSkins) {
@@ -337,6 +363,31 @@ TEST_F(SkinFolder, PicturesStayInsideTheSkinFolder) {
     CSkin skin;
     skin.Apply();
     EXPECT_NE(skin.GetFrameSkin(u"CMainWnd"), nullptr);
+}
+
+TEST_F(SkinFolder, BoundsTheWindowSkinsOfOneFile) {
+    // Many window skins: the first 32 are kept.
+    std::string many = "<skin><VSkins>";
+    for (int i = 0; i < 40; ++i)
+        many += "<VSkin><base view=\"V" + std::to_string(i) + "\"/><image res=\"900\"/></VSkin>";
+    Write("Many.xml", many + "</VSkins></skin>");
+    Options.Skin.strDefaultSkinFile = u"Many.xml";
+    CSkin skin;
+    skin.Apply();
+    EXPECT_NE(skin.GetFrameSkin(u"V31"), nullptr);
+    EXPECT_EQ(skin.GetFrameSkin(u"V32"), nullptr);
+    EXPECT_NE(Log().find("more than 32 window skins"), std::string::npos);
+
+    // Pictures that together hold more pixels than one picture may.
+    platform::gui::Surface large(2900, 2900);
+    ASSERT_TRUE(platform::display::SavePng(large, large.Bounds(), folder / "large.png"));
+    Write("Large.xml", "<skin><VSkins><VSkin><base view=\"A\"/><image path=\"large.png\"/></VSkin>"
+                       "<VSkin><base view=\"B\"/><image path=\"large.png\"/></VSkin></VSkins></skin>");
+    Options.Skin.strDefaultSkinFile = u"Large.xml";
+    skin.Apply();
+    EXPECT_NE(skin.GetFrameSkin(u"A"), nullptr);
+    EXPECT_EQ(skin.GetFrameSkin(u"B"), nullptr);
+    EXPECT_NE(Log().find("too large"), std::string::npos);
 }
 
 TEST_F(SkinFolder, InstallsTheDefaultSkinOnce) {
