@@ -1,7 +1,9 @@
 #include "rss/FeedFormat.h"
 
+#include "app/BrisvaneApp.h"
 #include "app/XMLElement.h"
 #include "platform/core/compare.h"
+#include "rss/FeedMessages.h"
 
 CString GetElementText(const CXMLElement* element) { return element->m_sValue; }
 
@@ -51,4 +53,17 @@ CString GetAtom03Content(const CXMLElement* element) {
     if (!markup)
         markup = element->GetElementByName(u"body");
     return markup ? markup->m_sValue : CString();
+}
+
+std::unique_ptr<CXMLElement> LoadFeedDocument(LPCTSTR path, int& format, CString& text) {
+    std::unique_ptr<CXMLElement> root(CXMLElement::FromFile(path));
+    if (!root) {
+        theApp.Message(MSG_ERROR, IDS_RSS_XML_OPEN_FAILED, path);
+        return nullptr;
+    }
+    if (!DetectFeedFormat(root.get(), format, text)) {
+        theApp.Message(MSG_ERROR, IDS_RSS_FORMAT_UNKNOWN, path);
+        return nullptr;
+    }
+    return root;
 }

@@ -2,6 +2,8 @@
 // document, and the text readers the feed parsers share.
 #pragma once
 
+#include <memory>
+
 #include "platform/core/cstring.h"
 #include "platform/core/types.h"
 
@@ -33,3 +35,7 @@ CString GetAtomText(const CXMLElement* element);
 // An Atom 0.3 content or summary in XML mode: the markup of its first "div",
 // else of its first "body" child; empty in the other modes.
 CString GetAtom03Content(const CXMLElement* element);
+
+// Parses a feed file and names its format. NULL, with a log line, for a file
+// that does not parse or a root of no known format.
+std::unique_ptr<CXMLElement> LoadFeedDocument(LPCTSTR path, int& format, CString& text);

@@ -1,8 +1,40 @@
 #include "rss/RSSManager.h"
 
+#include "app/Options.h"
+#include "app/XMLElement.h"
 #include "platform/fs/file.h"
+#include "platform/fs/folder.h"
+#include "rss/FeedFormat.h"
 #include "rss/FeedMessages.h"
+#include "rss/RSSDateParser.h"
 #include "ui/Skin.h"
+
+namespace {
+
+// The product's web server, and a page or feed on it.
+CString ProductAddress(LPCTSTR path) {
+    CString server;
+    server.LoadString(IDS_RSS_PRODUCT_SERVER);
+    return server + path;
+}
+
+// A built-in site: its feed on the product's server, its name from the skin,
+// and the starter news file of the data folder ("<starter>.dat") when there is one.
+void SetupBuiltInSite(CRSSSite& site, const CString& feedPath, UINT nameId, LPCTSTR fileName, DWORD interval,
+                      const CString& starter) {
+    site.m_sFeedURL = ProductAddress(feedPath);
+    Skin.LoadString(site.m_sName, nameId);
+    site.m_sHomePage = ProductAddress(u"/");
+    site.m_sLastDownload = FormatCurrentDate();
+    site.m_sFileName = fileName;
+    site.m_nInterval = interval;
+    site.MakePaths();
+    CString starterFile;
+    starterFile.Format(u"%s\\%s.dat", Options.RSS.strDataPath.Get().GetString(), starter.GetString());
+    CopyFile(starterFile, site.m_sNewsFile, FALSE);
+}
+
+} // namespace
 
 CRSSManager::CRSSManager()
     : m_pRoot(std::make_unique<CRSSGroup>(nullptr, u"Brisvane")), m_pCurrentGroup(m_pRoot.get()),
@@ -53,6 +85,34 @@ QWORD CRSSManager::GetFileSize(LPCTSTR path) {
     if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS)
         return 0;
     return (static_cast<QWORD>(high) << 32) | low;
+}
+
+BOOL CRSSManager::OpenXmlFile(LPCTSTR path, BOOL bSearchResult) {
+    CSingleLock lock(&m_pSection, TRUE);
+    int format = feedRssOther;
+    CString text;
+    const std::unique_ptr<CXMLElement> root = LoadFeedDocument(path, format, text);
+    if (!root || format == feedOpml || bSearchResult)
+        return FALSE;
+    auto site = std::make_unique<CRSSSite>(m_pCurrentGroup);
+    site->m_nFormat = format;
+    site->m_sFormat = text;
+    if (!site->ParseDocument(root.get()))
+        return FALSE;
+    m_pCurrentGroup->AddSite(site.release());
+    return TRUE;
+}
+
+void CRSSManager::SetupNewsSite() {
+    CString product;
+    product.LoadString(IDS_PRODUCT_NAME);
+    SetupBuiltInSite(*m_pNewsSite, u"/Brisvane/xml/" + product + u".xml", IDS_RSS_NEWS_NAME, u"Brisvane.xml",
+                     3, product);
+}
+
+void CRSSManager::SetupGuideSite() {
+    SetupBuiltInSite(*m_pGuideSite, u"/Brisvane/xml/BrisvaneGuide.xml", IDS_RSS_GUIDE_NAME,
+                     u"BrisvaneGuide.xml", 0, u"BrisvaneGuide");
 }
 
 void CRSSManager::AddPending(CRSSSite* site) {

@@ -72,6 +72,9 @@ public:
     void DeleteItems();
     // The feed readers: channel data into the site's fields, and every item
     // into a new item of the list, marked read when its key is a read key.
+    // ParseDocument reads a document of the site's format by the reader of
+    // that format (other formats have nothing to read).
+    BOOL ParseDocument(const CXMLElement* root);
     BOOL ParseRss(const CXMLElement* root);
     BOOL ParseChannel(const CXMLElement* channel);
     BOOL ParseImage(const CXMLElement* image);
@@ -133,9 +136,10 @@ public:
     int m_nFormat = 0;
     CString m_sFormat;
 
-private:
     // The three paths from the cache folder and the file key.
     void MakePaths();
+
+private:
     // A path of the pattern's form, made of the cache folder and the file key.
     CString CacheFile(LPCTSTR pattern) const;
     static constexpr TCHAR kDownloadFilePattern[] = u"%s\\Temp\\%s.vrnf";

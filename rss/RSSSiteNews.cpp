@@ -2,11 +2,9 @@
 // and opening and closing the site around it.
 #include <memory>
 
-#include "app/BrisvaneApp.h"
 #include "app/XMLElement.h"
 #include "platform/fs/folder.h"
 #include "rss/FeedFormat.h"
-#include "rss/FeedMessages.h"
 #include "rss/RSSManager.h"
 #include "rss/RSSSite.h"
 
@@ -29,17 +27,11 @@ BOOL CRSSSite::HasNewsFile() {
 }
 
 BOOL CRSSSite::LoadNews(LPCTSTR path) {
-    const std::unique_ptr<CXMLElement> root(CXMLElement::FromFile(path));
-    if (!root) {
-        theApp.Message(MSG_ERROR, IDS_RSS_XML_OPEN_FAILED, path);
-        return FALSE;
-    }
     int format = feedRssOther;
     CString text;
-    if (!DetectFeedFormat(root.get(), format, text)) {
-        theApp.Message(MSG_ERROR, IDS_RSS_FORMAT_UNKNOWN, path);
+    const std::unique_ptr<CXMLElement> root = LoadFeedDocument(path, format, text);
+    if (!root)
         return FALSE;
-    }
     m_nFormat = format;
     m_sFormat = text;
     DeleteItems();
@@ -47,13 +39,8 @@ BOOL CRSSSite::LoadNews(LPCTSTR path) {
     m_nItemCount = 0;
     m_nReadCount = 0;
     LoadReadList();
-    if (format == feedAtom03 || format == feedAtom10) {
-        if (!ParseAtomFeed(root.get()))
-            return FALSE;
-    } else if (format >= feedRdf) {
-        if (!ParseRss(root.get()))
-            return FALSE;
-    }
+    if (!ParseDocument(root.get()))
+        return FALSE;
     RSSManager.SetModified();
     return TRUE;
 }

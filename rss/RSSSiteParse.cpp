@@ -51,6 +51,14 @@ bool IsAlternateLink(const CXMLElement* link) {
 
 } // namespace
 
+BOOL CRSSSite::ParseDocument(const CXMLElement* root) {
+    if (m_nFormat == feedAtom03 || m_nFormat == feedAtom10)
+        return ParseAtomFeed(root);
+    if (m_nFormat >= feedRdf)
+        return ParseRss(root);
+    return TRUE;
+}
+
 BOOL CRSSSite::ParseRss(const CXMLElement* root) {
     if ((!CXMLNode::IsNamed(root, u"rss") && !CXMLNode::IsNamed(root, u"rdf:RDF")) ||
         root->m_pChildren.IsEmpty())

@@ -15,6 +15,11 @@
 #include "rss/RSSManager.h"
 #include "tests/support/temp_device.h"
 
+// Texts show as UTF-8 in the tests' messages.
+inline std::ostream& operator<<(std::ostream& out, const CString& text) {
+    return out << '"' << platform::ToUtf8(text) << '"';
+}
+
 // A fixture file of tests/rss/fixtures: its host path, and its bytes.
 inline std::string FixturePath(const char* name) {
     return std::string(BRISVANE_TEST_DIR) + "/fixtures/" + name;
@@ -43,11 +48,36 @@ protected:
 
     static void ResetManager() {
         RSSManager.m_pRoot->DeleteChildren();
+        RSSManager.m_pRoot->m_sName = u"Brisvane";
         RSSManager.m_pCurrentGroup = RSSManager.m_pRoot.get();
         RSSManager.m_pCurrentSite = RSSManager.m_pBlankSite.get();
         RSSManager.m_bSiteOpen = FALSE;
         RSSManager.m_pPending.RemoveAll();
         RSSManager.m_pDownloading.RemoveAll();
+        RSSManager.m_pNewsSite = std::make_unique<CRSSSite>(nullptr);
+        RSSManager.m_pGuideSite = std::make_unique<CRSSSite>(nullptr);
+        RSSManager.m_nSortColumn = 0;
+        for (DWORD& direction : RSSManager.m_nDirection)
+            direction = 1;
+        RSSManager.m_bSitesFirst = TRUE;
+        RSSManager.m_sDateText.Empty();
+        RSSManager.m_sLoadedGroup.Empty();
+        RSSManager.m_sLoadedSite.Empty();
+        RSSManager.m_sStateFile.Empty();
+    }
+
+    // The tree's root, and children added to a group under unique names.
+    static CRSSGroup* Root() { return RSSManager.m_pRoot.get(); }
+    static CRSSSite* AddSite(CRSSGroup* group, LPCTSTR name) {
+        auto* site = new CRSSSite(group);
+        site->m_sName = name;
+        group->AddSite(site);
+        return site;
+    }
+    static CRSSGroup* AddGroup(CRSSGroup* group, LPCTSTR name) {
+        auto* child = new CRSSGroup(group, name);
+        group->AddGroup(child);
+        return child;
     }
 
     // A device file's bytes: written whole, or read ("" when it cannot be read).

@@ -16,19 +16,6 @@ namespace {
 
 class FeedTree : public FeedDevice {
 protected:
-    CRSSGroup* Root() { return RSSManager.m_pRoot.get(); }
-
-    static CRSSSite* AddSite(CRSSGroup* group, LPCTSTR name) {
-        auto* site = new CRSSSite(group);
-        site->m_sName = name;
-        group->AddSite(site);
-        return site;
-    }
-    static CRSSGroup* AddGroup(CRSSGroup* group, LPCTSTR name) {
-        auto* child = new CRSSGroup(group, name);
-        group->AddGroup(child);
-        return child;
-    }
     static std::vector<std::string> SiteNames(const CRSSGroup* group) {
         std::vector<std::string> names;
         for (POSITION pos = group->m_pSites.GetHeadPosition(); pos;)
