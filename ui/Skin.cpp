@@ -153,7 +153,7 @@ BOOL CSkin::LoadFromXML(const CXMLElement* pXML, const CString& strPath) {
     return TRUE;
 }
 
-BOOL CSkin::LoadFrameSkins(const CXMLElement* pBase, const CString& strPath) {
+void CSkin::LoadFrameSkins(const CXMLElement* pBase, const CString& strPath) {
     for (POSITION pos = pBase->m_pChildren.GetHeadPosition(); pos;) {
         const CXMLElement* pElement = pBase->m_pChildren.GetNext(pos);
         if (!CXMLNode::IsNamed(pElement, u"VSkin"))
@@ -179,10 +179,9 @@ BOOL CSkin::LoadFrameSkins(const CXMLElement* pBase, const CString& strPath) {
         }
         m_pSkins.push_front(std::move(pSkin));
     }
-    return TRUE;
 }
 
-BOOL CSkin::LoadStrings(const CXMLElement* pBase) {
+void CSkin::LoadStrings(const CXMLElement* pBase) {
     std::unordered_map<UINT, CString> texts;
     for (POSITION pos = pBase->m_pChildren.GetHeadPosition(); pos;) {
         const CXMLElement* pElement = pBase->m_pChildren.GetNext(pos);
@@ -204,10 +203,9 @@ BOOL CSkin::LoadStrings(const CXMLElement* pBase) {
     std::unique_lock guard(m_lock);
     for (auto& [nID, strText] : texts)
         m_pTexts[nID] = std::move(strText);
-    return TRUE;
 }
 
-BOOL CSkin::LoadColours(const CXMLElement* pBase) {
+void CSkin::LoadColours(const CXMLElement* pBase) {
     for (POSITION pos = pBase->m_pChildren.GetHeadPosition(); pos;) {
         const CXMLElement* pElement = pBase->m_pChildren.GetNext(pos);
         if (!CXMLNode::IsNamed(pElement, u"color"))
@@ -217,7 +215,6 @@ BOOL CSkin::LoadColours(const CXMLElement* pBase) {
         if (COLORREF* pColour = SkinColour(strName))
             CFrameSkin::ParseColour(pElement->GetAttributeValue(u"value"), *pColour);
     }
-    return TRUE;
 }
 
 UINT CSkin::GetCommandID(const CXMLElement* pElement, LPCTSTR pszAttribute) {

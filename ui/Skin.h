@@ -34,8 +34,8 @@ public:
     // Back to the built-in look: no skin, the language English, and the
     // interface fonts and colours built anew.
     void Reset();
-    // Resets, then loads the file that "Skin.strDefaultSkinFile" names from
-    // the skin folder.
+    // Resets, puts the default skin into the skin folder when it is not
+    // there, then loads the file that "Skin.strDefaultSkinFile" names.
     void Apply();
 
     // Loads every skin file below the skin folder's sub-folder (empty, or
@@ -56,9 +56,9 @@ public:
     static CString GetSkinFolder();
 
 private:
-    BOOL LoadFrameSkins(const CXMLElement* pBase, const CString& strPath);
-    BOOL LoadStrings(const CXMLElement* pBase);
-    BOOL LoadColours(const CXMLElement* pBase);
+    void LoadFrameSkins(const CXMLElement* pBase, const CString& strPath);
+    void LoadStrings(const CXMLElement* pBase);
+    void LoadColours(const CXMLElement* pBase);
 
     mutable std::shared_mutex m_lock;
     std::unordered_map<UINT, CString> m_pTexts;
