@@ -1,6 +1,30 @@
 #include "rss/FeedText.h"
 
+#include "app/TextUtils.h"
 #include "platform/core/compare.h"
+#include "platform/net/wininet.h"
+
+namespace {
+
+// Splits the URL; FALSE when it cannot be split.
+bool SplitUrl(LPCTSTR url, CString& server, CString& object, CString& fileName) {
+    DWORD service = 0;
+    INTERNET_PORT port = 0;
+    if (!AfxParseURL(url, service, server, object, port))
+        return false;
+    const int slash = object.ReverseFind(u'/');
+    fileName = slash < 0 ? CString() : object.Mid(slash + 1);
+    const int query = fileName.Find(u'?');
+    if (query >= 0)
+        fileName = fileName.Left(query);
+    // A decoded name may hold separators, "..", or characters no file name
+    // takes: it names one file in its folder, nothing else.
+    fileName = UrlDecode(fileName);
+    fileName = fileName.IsEmpty() ? CString(u"default") : SafeFileName(fileName);
+    return true;
+}
+
+} // namespace
 
 int CompareFeedNames(LPCTSTR first, LPCTSTR second) {
     return CompareString(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE | NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH,
@@ -27,4 +51,18 @@ CString TitleFromHtml(LPCTSTR text, int limit) {
         }
     }
     return CString(std::move(title));
+}
+
+CString FileNameFromUrl(LPCTSTR url) {
+    CString server, object, fileName;
+    return SplitUrl(url, server, object, fileName) ? fileName : CString();
+}
+
+CString CacheNameFromUrl(LPCTSTR url) {
+    CString server, object, fileName;
+    if (!SplitUrl(url, server, object, fileName))
+        return CString();
+    CString name;
+    name.Format(u"%s_%i_%s", server.GetString(), object.GetLength(), fileName.GetString());
+    return SafeFileName(name);
 }

@@ -1,5 +1,5 @@
 // Text helpers of the feed reader: names compared as the feed tree compares
-// them, and a plain title from HTML.
+// them, a plain title from HTML, and file names made from URLs.
 #pragma once
 
 #include "platform/core/cstring.h"
@@ -13,3 +13,11 @@ inline BOOL IsSameFeedName(LPCTSTR first, LPCTSTR second) { return CompareFeedNa
 // The text without its tags, entities and line breaks, at most limit - 2
 // characters (a limit of 0 means 255); "No Title" for an empty text.
 CString TitleFromHtml(LPCTSTR text, int limit);
+
+// The file name of a URL: its object's last part, without the query,
+// URL-decoded and made safe as one file name; "default" when empty. Empty
+// when the URL does not split.
+CString FileNameFromUrl(LPCTSTR url);
+// The name of a URL's file in a cache: server, object length and file name
+// as "host_17_logo.png" for "http://host/img/logo.png?s=1".
+CString CacheNameFromUrl(LPCTSTR url);
