@@ -2,6 +2,7 @@
 // built in exactly this order before the entry runs, and destroyed in reverse.
 #include "app/BrisvaneApp.h"
 #include "app/Options.h"
+#include "downloads/DownloadGroups.h"
 #include "downloads/Downloads.h"
 #include "downloads/FragmentPool.h"
 #include "net/Network.h"
@@ -11,6 +12,7 @@
 #include "ui/Skin.h"
 
 CCoolInterface CoolInterface;
+CDownloadGroups DownloadGroups;
 CDownloads Downloads;
 CFragmentPool FragmentPool;
 CNetwork Network;

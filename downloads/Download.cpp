@@ -4,6 +4,7 @@
 
 #include "app/BrisvaneApp.h"
 #include "app/Options.h"
+#include "downloads/DownloadGroups.h"
 #include "downloads/DownloadMessages.h"
 #include "downloads/DownloadSource.h"
 #include "downloads/Downloads.h"
@@ -36,9 +37,11 @@ DWORD HeaderRetryDelay(DWORD n) {
 
 CDownload::CDownload()
     : m_nSerID(Downloads.NewSerialId()), m_bExpanded(Options.Downloads.bExp != 0),
-      m_bShared(Options.Uploads.bPart != 0) {}
+      m_bShared(Options.Uploads.bPart != 0) {
+    DownloadGroups.LinkDownload(this);
+}
 
-CDownload::~CDownload() = default;
+CDownload::~CDownload() { DownloadGroups.Unlink(this, TRUE); }
 
 void CDownload::Pause() {
     m_bPauseRequested = FALSE;

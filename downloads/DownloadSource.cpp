@@ -1,12 +1,35 @@
 #include "downloads/DownloadSource.h"
 
+#include <algorithm>
+
+#include "app/BrisvaneApp.h"
+#include "app/Options.h"
+#include "bittorrent/SHA1.h"
 #include "downloads/ArchiveFields.h"
+#include "downloads/Download.h"
+#include "downloads/SourceLink.h"
+#include "platform/core/filetime.h"
 #include "platform/core/time.h"
 
 namespace {
 
 constexpr TCHAR kEd2kPrefix[] = u"ed2kftp://";
 constexpr int kEd2kPrefixLength = 10;
+constexpr QWORD kFileTimeSecond = 10000000;
+constexpr DWORD kShortWaitCap = 3600000; // an hour
+constexpr DWORD kLongWaitCap = 86400000; // a day
+constexpr DWORD kLongWaitFrom = 20;      // failures
+constexpr DWORD kContentFailureLimit = 40;
+constexpr DWORD kFailureLimit = 3;
+constexpr DWORD kFewSources = 20;
+
+// 2^failures times the base delay, capped; formed without overflow.
+DWORD RetryDelay(DWORD failures, DWORD base) {
+    const QWORD cap = failures < kLongWaitFrom ? kShortWaitCap : kLongWaitCap;
+    if (failures >= 32 || base == 0)
+        return base ? static_cast<DWORD>(cap) : 0;
+    return static_cast<DWORD>(std::min(static_cast<QWORD>(base) << failures, cap));
+}
 
 // The address an "ed2kftp://" link names by the decimal number after its
 // prefix; 0 when the number is missing or does not fit 32 bits.
@@ -27,7 +50,117 @@ CDownloadSource::CDownloadSource(CDownload* download) : m_pDownload(download) {
     GetSystemTimeAsFileTime(&m_tLastSeen);
 }
 
+CDownloadSource::CDownloadSource(CDownload* download, const BYTE* peerId, const IN_ADDR* address, WORD port)
+    : CDownloadSource(download) {
+    const CString host = DottedAddress(*address);
+    if (peerId)
+        m_sURL.Format(u"btc://%s:%i/%s/%s/", host, port, HashToBase32(peerId),
+                      HashToBase32(download->m_pBTH));
+    else
+        m_sURL.Format(u"btc://%s:%i//%s/", host, port, HashToBase32(download->m_pBTH));
+    m_bGUID = peerId != nullptr;
+    m_sServer = u"BitTorrent";
+    ParseURL();
+}
+
+CDownloadSource::CDownloadSource(CDownload* download, LPCTSTR url, BOOL hashAuth, const FILETIME* lastSeen)
+    : CDownloadSource(download) {
+    m_sURL = url;
+    if (!ParseURL())
+        return;
+    m_bHashAuth = hashAuth;
+    if (lastSeen &&
+        platform::FileTimeToQuad(*lastSeen) <= platform::FileTimeToQuad(m_tLastSeen) + kFileTimeSecond)
+        m_tLastSeen = *lastSeen;
+}
+
 CDownloadSource::~CDownloadSource() { FragmentPool.FreeChain(m_pPastFragment); }
+
+BOOL CDownloadSource::ParseURL() {
+    CSourceLink link;
+    if (!link.Parse(m_sURL, TRUE)) {
+        theApp.Message(MSG_ERROR, u"Unable to parse URL: %s", m_sURL);
+        return FALSE;
+    }
+    m_pAddress = link.m_pAddress.s_addr;
+    m_nProtocol = link.m_nProtocol;
+    m_nPort = link.m_nPort;
+    m_bSHA1 |= link.m_bSHA1;
+    if (m_nProtocol == kProtocolBT) {
+        m_bGUID = link.m_bBTC;
+        std::copy_n(link.m_pBTC, sizeof(m_pGUID), m_pGUID);
+    }
+    return TRUE;
+}
+
+BOOL CDownloadSource::IsSameSource(const CDownloadSource* other) const {
+    if (m_bGUID && other->m_bGUID && std::equal(m_pGUID, m_pGUID + sizeof(m_pGUID), other->m_pGUID))
+        return TRUE;
+    if (m_nServerPort != other->m_nServerPort)
+        return FALSE;
+    if (m_nServerPort)
+        return m_pServerAddress == other->m_pServerAddress && m_pAddress == other->m_pAddress;
+    return m_pAddress == other->m_pAddress && m_nPort == other->m_nPort;
+}
+
+void CDownloadSource::OnFailure(BOOL keep) {
+    const DWORD failures = m_nFailures;
+    DWORD next = GetTickCount() + RetryDelay(failures, Options.Downloads.RTD);
+    if (next == 0) // 0 would mean "at once"
+        next = 1;
+    DWORD limit = kContentFailureLimit;
+    if (!m_bReadContent)
+        limit = m_pDownload->GetSourceCount() <= kFewSources ? kFailureLimit : 0;
+    m_pDownload->MarkModified();
+    if (!keep && ++m_nFailures >= limit) {
+        if (!Options.Downloads.ND) {
+            Remove(TRUE);
+            return;
+        }
+        m_tAttempt = next;
+        return;
+    }
+    if (m_tAttempt == 0 || static_cast<LONG>(next - m_tAttempt) > 0)
+        m_tAttempt = next;
+}
+
+void CDownloadSource::OnSuccess() {
+    m_bReadContent = TRUE;
+    m_nFailures = 0;
+    m_pDownload->MarkModified();
+}
+
+void CDownloadSource::SetLastSeen() {
+    GetSystemTimeAsFileTime(&m_tLastSeen);
+    m_pDownload->MarkModified();
+}
+
+BOOL CDownloadSource::IsDueWithin(DWORD now, DWORD ms) const {
+    return m_tAttempt == 0 || static_cast<LONG>(m_tAttempt - now) <= static_cast<LONG>(ms);
+}
+
+void CDownloadSource::AddReceivedRange(QWORD offset, QWORD length) {
+    m_bReadContent = TRUE;
+    AddFragment(&m_pPastFragment, offset, length);
+    m_pDownload->MarkModified();
+}
+
+BOOL CDownloadSource::TouchesRange(QWORD offset, QWORD length) const {
+    if (!IsValidFragment(offset, length))
+        return FALSE;
+    for (const CFragmentNode* node = m_pPastFragment; node; node = node->next)
+        if (node->offset < offset + length && offset < node->End())
+            return TRUE;
+    return FALSE;
+}
+
+int CDownloadSource::GetColour() {
+    if (m_nColour < 0)
+        m_nColour = m_pDownload->PickColour(this);
+    return m_nColour;
+}
+
+void CDownloadSource::Remove(BOOL ban) { m_pDownload->RemoveSource(this, ban); }
 
 void CDownloadSource::Serialize(CArchive& ar, int /*version*/) {
     SerializeField(ar, m_sURL);

@@ -5,6 +5,7 @@
 #include "downloads/Fragments.h"
 #include "platform/core/cstring.h"
 #include "platform/core/types.h"
+#include "platform/net/winsock.h"
 
 class CArchive;
 class CDownload;
@@ -14,16 +15,50 @@ class CDownloadSource {
 public:
     static constexpr DWORD kProtocolHTTP = 4;
     static constexpr DWORD kProtocolBT = 6;
+    static constexpr int kColourCount = 6;
+    // The display colours of the ranges a source delivered, by colour index.
+    static constexpr COLORREF kColours[kColourCount] = {0xEFF2DA, 0xACCC9D, 0x8AF0F0,
+                                                        0xD2CCF0, 0xFF9999, 0xFF87A0};
 
     // A source to be read from a state file.
     explicit CDownloadSource(CDownload* download);
+    // A BitTorrent peer, with its 20-byte peer id when known.
+    CDownloadSource(CDownload* download, const BYTE* peerId, const IN_ADDR* address, WORD port);
+    // A source named by a link; lastSeen, when given and not in the future,
+    // replaces the time of construction.
+    CDownloadSource(CDownload* download, LPCTSTR url, BOOL hashAuth, const FILETIME* lastSeen);
     virtual ~CDownloadSource();
     CDownloadSource(const CDownloadSource&) = delete;
     CDownloadSource& operator=(const CDownloadSource&) = delete;
 
-    void Serialize(CArchive& ar, int version);
+    // Takes address, port and protocol from the URL; logs and FALSE when it
+    // does not parse.
+    BOOL ParseURL();
+    // The same peer or server: equal GUIDs, else equal addresses and ports.
+    BOOL IsSameSource(const CDownloadSource* other) const;
+
+    // A connection failed. The wait before the next attempt doubles with each
+    // failure; past the limit of failures the source is dropped and its link
+    // refused, so the object may be gone when this returns. With keep the
+    // failure is not counted.
+    void OnFailure(BOOL keep);
+    void OnSuccess();
+    void SetLastSeen();
     // The next connection to this source may start at once.
     void ClearRetryTime() { m_tAttempt = 0; }
+    // Whether the source is due within ms of now: it has no wait, or its wait
+    // ends by then.
+    BOOL IsDueWithin(DWORD now, DWORD ms) const;
+    void AddReceivedRange(QWORD offset, QWORD length);
+    // The source delivered at least one byte of the range.
+    BOOL TouchesRange(QWORD offset, QWORD length) const;
+    // The colour index, chosen on first use.
+    int GetColour();
+    // Leaves the download (and with ban, its link is refused from then on).
+    // The object is gone when this returns.
+    void Remove(BOOL ban);
+
+    void Serialize(CArchive& ar, int version);
 
     CDownload* m_pDownload;
     CDownloadSource* m_pPrev = nullptr;

@@ -4,6 +4,7 @@
 
 #include "downloads/ArchiveFields.h"
 #include "downloads/Download.h"
+#include "downloads/DownloadGroups.h"
 #include "platform/core/time.h"
 #include "platform/fs/cfile.h"
 #include "platform/fs/folder.h"
@@ -38,6 +39,9 @@ void CDownload::Serialize(CArchive& ar, int version) {
     SerializeField(ar, m_nSerID);
     if (ar.IsLoading() && !m_nSerID)
         AfxThrowArchiveException(CArchiveException::badIndex);
+    // What was loaded (a torrent, say) may join other groups now.
+    if (ar.IsLoading())
+        DownloadGroups.LinkDownload(this);
 }
 
 BOOL CDownload::SaveState() {

@@ -1,14 +1,17 @@
 #include "downloads/Downloads.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "app/BrisvaneApp.h"
 #include "app/Options.h"
 #include "app/Registry.h"
 #include "downloads/Download.h"
+#include "downloads/DownloadGroups.h"
 #include "platform/fs/find.h"
 #include "platform/fs/folder.h"
+#include "platform/gui/afx_wnd.h"
 #include "platform/registry/registry.h"
 
 namespace {
@@ -51,10 +54,128 @@ std::vector<CString> FindStateFiles(const CString& folder) {
 
 } // namespace
 
+CDownload* CDownloads::FindBySHA1(const BYTE* hash, BOOL sharedOnly) const {
+    for (POSITION pos = m_pList.GetHeadPosition(); pos;) {
+        CDownload* download = m_pList.GetNext(pos);
+        if (download->m_bSHA1 && std::memcmp(download->m_pSHA1, hash, sizeof(download->m_pSHA1)) == 0 &&
+            (!sharedOnly || (download->IsShared() && download->HasData())))
+            return download;
+    }
+    return nullptr;
+}
+
+CDownload* CDownloads::FindByInfoHash(const BYTE* hash, BOOL sharedOnly) const {
+    for (POSITION pos = m_pList.GetHeadPosition(); pos;) {
+        CDownload* download = m_pList.GetNext(pos);
+        if (download->m_bTorrent && std::memcmp(download->m_pBTH, hash, sizeof(download->m_pBTH)) == 0 &&
+            (!sharedOnly || download->IsShared()))
+            return download;
+    }
+    return nullptr;
+}
+
+CDownload* CDownloads::FindBySerialId(DWORD id) const {
+    for (POSITION pos = m_pList.GetHeadPosition(); pos;) {
+        CDownload* download = m_pList.GetNext(pos);
+        if (download->m_nSerID == id)
+            return download;
+    }
+    return nullptr;
+}
+
+CDownload* CDownloads::FindByURL(LPCTSTR url) const {
+    // Downloads without a link (torrents) have an empty one: nothing matches it.
+    if (!url || !*url)
+        return nullptr;
+    for (POSITION pos = m_pList.GetHeadPosition(); pos;) {
+        CDownload* download = m_pList.GetNext(pos);
+        if (download->m_sURL.CompareNoCase(url) == 0)
+            return download;
+    }
+    return nullptr;
+}
+
+DWORD CDownloads::GetCount(BOOL active) const {
+    if (!active)
+        return static_cast<DWORD>(m_pList.GetCount());
+    DWORD count = 0;
+    for (POSITION pos = m_pList.GetHeadPosition(); pos;) {
+        const CDownload* download = m_pList.GetNext(pos);
+        if (!download->IsMoving() && !download->IsPaused() && download->GetSourceCount(TRUE) > 0)
+            ++count;
+    }
+    return count;
+}
+
+BOOL CDownloads::MoveInList(CDownload* download, int direction) {
+    POSITION pos = m_pList.Find(download);
+    if (!pos)
+        return FALSE;
+    POSITION other = pos;
+    if (direction < 0)
+        m_pList.GetPrev(other);
+    else
+        m_pList.GetNext(other);
+    if (!other)
+        return FALSE;
+    m_pList.SetAt(pos, m_pList.GetAt(other));
+    m_pList.SetAt(other, download);
+    DownloadGroups.Changed();
+    return TRUE;
+}
+
+BOOL CDownloads::MoveBefore(CDownload* download, CDownload* before) {
+    if (download == before)
+        return FALSE;
+    POSITION pos = m_pList.Find(download);
+    if (!pos)
+        return FALSE;
+    if (before) {
+        POSITION target = m_pList.Find(before);
+        if (!target)
+            return FALSE;
+        m_pList.RemoveAt(pos);
+        m_pList.InsertBefore(target, download);
+    } else {
+        m_pList.RemoveAt(pos);
+        m_pList.AddTail(download);
+    }
+    DownloadGroups.Changed();
+    return TRUE;
+}
+
+void CDownloads::SelectAll() {
+    for (POSITION pos = m_pList.GetHeadPosition(); pos;)
+        m_pList.GetNext(pos)->m_bSelected = TRUE;
+}
+
+void CDownloads::InvertSelection() {
+    for (POSITION pos = m_pList.GetHeadPosition(); pos;) {
+        CDownload* download = m_pList.GetNext(pos);
+        download->m_bSelected = !download->m_bSelected;
+    }
+}
+
 void CDownloads::Remove(CDownload* download) {
     if (POSITION pos = m_pList.Find(download))
         m_pList.RemoveAt(pos);
     delete download;
+}
+
+void CDownloads::RemoveCompleted() {
+    for (POSITION pos = m_pList.GetHeadPosition(); pos;) {
+        CDownload* download = m_pList.GetNext(pos);
+        if (download->IsCompleted() && !download->IsSeeding())
+            download->Remove(FALSE);
+    }
+}
+
+void CDownloads::PauseAll() {
+    for (POSITION pos = m_pList.GetHeadPosition(); pos;) {
+        CDownload* download = m_pList.GetNext(pos);
+        if (!download->IsCompleted() && !download->IsMoving())
+            download->Pause();
+    }
 }
 
 DWORD CDownloads::CountTrying(BOOL torrentsOnly) const {
@@ -95,6 +216,7 @@ BOOL CDownloads::HasSpace(QWORD size) const {
 
 void CDownloads::LoadAll() {
     PurgePendingDeletes();
+    DownloadGroups.CreateDefaults();
     for (const CString& path : FindStateFiles(Options.Downloads.Temp.Get())) {
         if (std::unique_ptr<CDownload> download = CDownload::LoadState(path))
             m_pList.AddTail(download.release());
@@ -102,6 +224,7 @@ void CDownloads::LoadAll() {
             theApp.Message(MSG_ERROR, u"Error loading %s", path);
     }
     SaveChanged(FALSE);
+    DownloadGroups.LoadGroups();
 }
 
 void CDownloads::SaveChanged(BOOL all) {
@@ -116,6 +239,7 @@ void CDownloads::PurgePendingDeletes() {
     HKEY key = nullptr;
     if (RegOpenKeyEx(HKEY_CURRENT_USER, kDeleteKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
         return;
+    CWaitCursor wait;
     std::vector<CString> done;
     for (DWORD index = 0; index < kMaxPendingDeletes; ++index) {
         TCHAR name[MAX_PATH] = {};

@@ -12,9 +12,11 @@
 #include "app/Options.h"
 #include "bittorrent/BTInfo.h"
 #include "downloads/Download.h"
+#include "downloads/DownloadGroups.h"
 #include "downloads/DownloadSource.h"
 #include "downloads/Downloads.h"
 #include "downloads/FragmentedFile.h"
+#include "net/Network.h"
 #include "net/TransferFile.h"
 #include "platform/fs/cfile.h"
 #include "platform/fs/folder.h"
@@ -81,6 +83,11 @@ protected:
     DownloadTest() {
         for (LPCTSTR folder : {u"\\Temp", u"\\Done", u"\\Torrents"})
             CreateDirectory(folder, nullptr);
+        // The groups file's folder under the program's own.
+        const CString program = Options.General.strPath.Get();
+        CreateDirectory(program.Left(program.ReverseFind(u'\\')), nullptr);
+        CreateDirectory(program, nullptr);
+        CreateDirectory(program + u"\\Data", nullptr);
         Options.Downloads.Temp = u"\\Temp";
         Options.Downloads.Download = u"\\Done";
         Options.Downloads.Torrent = u"\\Torrents";
@@ -90,6 +97,8 @@ protected:
     ~DownloadTest() override {
         while (!Downloads.m_pList.IsEmpty())
             delete Downloads.m_pList.RemoveHead();
+        DownloadGroups.Clear();
+        Network.Disconnect();
         TransferFiles.Close();
         for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it)
             *it->first = it->second;
@@ -129,6 +138,14 @@ protected:
         source->m_nProtocol = CDownloadSource::kProtocolHTTP;
         download->AppendSource(source);
         return source;
+    }
+
+    // The display names of the listed downloads, in list order, each followed by a space.
+    static std::u16string ListOrder() {
+        std::u16string text;
+        for (POSITION pos = Downloads.m_pList.GetHeadPosition(); pos;)
+            text += Downloads.m_pList.GetNext(pos)->m_sDisplayName.str() + u" ";
+        return text;
     }
 
     // The log file's lines so far, and a fresh start for it.

@@ -1,0 +1,143 @@
+#include "downloads/SourceLink.h"
+
+#include <cstring>
+
+#include "bittorrent/SHA1.h"
+#include "net/Network.h"
+#include "platform/core/utf8.h"
+
+namespace {
+
+constexpr TCHAR kHttpPrefix[] = u"http://";
+constexpr int kHttpPrefixLength = 7;
+constexpr TCHAR kBtcPrefix[] = u"btc://";
+constexpr int kBtcPrefixLength = 6;
+constexpr int kMinBtcHostLength = 7;
+constexpr int kHashTextLength = 32;
+constexpr TCHAR kUrnPath[] = u"/uri-res/N2R?";
+constexpr int kUrnPathLength = 13;
+constexpr WORD kHttpPort = 80;
+constexpr WORD kBtcPort = 6881;
+constexpr DWORD kMaxPort = 65535;
+
+// A name or dotted address, optionally followed by ":" and a port. A port
+// that is empty, oversized or anything but digits is refused rather than
+// read as the default port.
+BOOL IsHostPart(const CString& host) {
+    const int colon = host.Find(u':');
+    if (colon < 0)
+        return !host.IsEmpty();
+    return colon > 0 && ParsePort(host.Mid(colon + 1)) != 0;
+}
+
+} // namespace
+
+WORD ParsePort(const CString& text) {
+    if (text.IsEmpty() || text.GetLength() > 5)
+        return 0;
+    DWORD port = 0;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        if (text[i] < u'0' || text[i] > u'9')
+            return 0;
+        port = port * 10 + static_cast<DWORD>(text[i] - u'0');
+    }
+    return port <= kMaxPort ? static_cast<WORD>(port) : 0;
+}
+
+CString DottedAddress(const IN_ADDR& address) { return platform::FromUtf8(inet_ntoa(address)); }
+
+BOOL ParseDottedAddress(const CString& text, IN_ADDR* address) {
+    for (int i = 0; i < text.GetLength(); ++i)
+        if (text[i] >= 0x80)
+            return FALSE;
+    const ULONG value = inet_addr(platform::ToUtf8(text).c_str());
+    if (value == INADDR_NONE)
+        return FALSE;
+    address->s_addr = value;
+    return TRUE;
+}
+
+CSourceLink::CSourceLink(LPCTSTR url) {
+    if (url)
+        Parse(url, TRUE);
+}
+
+void CSourceLink::Clear() { *this = CSourceLink(); }
+
+BOOL CSourceLink::Parse(LPCTSTR url, BOOL resolve) {
+    Clear();
+    if (!url)
+        return FALSE;
+    if (ParseHTTP(url, resolve))
+        return TRUE;
+    Clear();
+    if (ParseBTC(url, resolve))
+        return TRUE;
+    Clear();
+    return FALSE;
+}
+
+BOOL CSourceLink::ParseHTTP(LPCTSTR url, BOOL resolve) {
+    const CString link(url);
+    if (link.Left(kHttpPrefixLength).Compare(kHttpPrefix) != 0)
+        return FALSE;
+    // The host part ends where an HTTP client's would: at the path, the query
+    // or the fragment, whichever comes first. Credentials run up to its last
+    // "@", so the address checked here is the one they would be sent to.
+    CString rest = link.Mid(kHttpPrefixLength);
+    const int end = rest.FindOneOf(u"/?#");
+    CString host = end < 0 ? rest : rest.Left(end);
+    m_sPath = end < 0 ? CString(u"/") : rest.Mid(end);
+    if (m_sPath[0] != u'/')
+        m_sPath = u"/" + m_sPath;
+    const int at = host.ReverseFind(u'@');
+    if (at >= 0)
+        host = host.Mid(at + 1);
+    if (!IsHostPart(host))
+        return FALSE;
+
+    if (m_sPath.Left(kUrnPathLength).CompareNoCase(kUrnPath) == 0) {
+        const CString urn = m_sPath.Mid(kUrnPathLength);
+        if (urn.Left(9).CompareNoCase(u"urn:sha1:") == 0 || urn.Left(13).CompareNoCase(u"urn:bitprint:") == 0)
+            m_bSHA1 = HashFromUrn(urn, m_pSHA1);
+    }
+    m_sURL = link;
+    m_nProtocol = kProtocolHTTP;
+    return ResolveHost(host, kHttpPort, resolve);
+}
+
+BOOL CSourceLink::ParseBTC(LPCTSTR url, BOOL resolve) {
+    const CString link(url);
+    if (link.Left(kBtcPrefixLength).CompareNoCase(kBtcPrefix) != 0)
+        return FALSE;
+    const CString rest = link.Mid(kBtcPrefixLength);
+    const int hostEnd = rest.Find(u'/');
+    if (hostEnd < kMinBtcHostLength)
+        return FALSE;
+    const CString host = rest.Left(hostEnd);
+    const int peerEnd = rest.Find(u'/', hostEnd + 1);
+    if (peerEnd < 0)
+        return FALSE;
+    const CString peer = rest.Mid(hostEnd + 1, peerEnd - hostEnd - 1);
+    if (peer.GetLength() == kHashTextLength)
+        m_bBTC = HashFromBase32(peer, m_pBTC);
+    const CString hash = rest.Mid(peerEnd + 1);
+    if (hash.GetLength() < kHashTextLength || !HashFromBase32(hash, m_pBTH))
+        return FALSE;
+    m_bBTH = TRUE;
+    if (!IsHostPart(host))
+        return FALSE;
+    m_sURL = link;
+    m_nProtocol = kProtocolBT;
+    return ResolveHost(host, kBtcPort, resolve);
+}
+
+BOOL CSourceLink::ResolveHost(const CString& host, int defaultPort, BOOL resolve) {
+    m_sAddress = host;
+    SOCKADDR_IN address = {};
+    if (!CNetwork::Resolve(host, defaultPort, &address, resolve))
+        return FALSE;
+    m_pAddress = address.sin_addr;
+    m_nPort = ntohs(address.sin_port);
+    return TRUE;
+}
