@@ -47,6 +47,11 @@ public:
 };
 
 std::unique_ptr<Display> CreateHeadlessDisplay();
+// An SDL2 window of the given size; NULL when no window can be opened.
+std::unique_ptr<Display> CreateSdlDisplay(int width, int height);
+// SDL2 when a desktop display is there (DISPLAY or WAYLAND_DISPLAY) and
+// BRISVANE_DISPLAY is not "headless"; headless otherwise, or when the window
+// cannot be opened.
 std::unique_ptr<Display> CreateDefaultDisplay(int width, int height);
 
 } // namespace platform::display

@@ -26,6 +26,4 @@ public:
 
 std::unique_ptr<Display> CreateHeadlessDisplay() { return std::make_unique<HeadlessDisplay>(); }
 
-std::unique_ptr<Display> CreateDefaultDisplay(int, int) { return CreateHeadlessDisplay(); }
-
 } // namespace platform::display

@@ -186,6 +186,7 @@ int DrawText(HDC hdc, LPCTSTR text, int count, LPRECT rect, UINT format) {
         if (dc->state.bkMode == OPAQUE)
             FillWithin(*dc, RECT{x, y, x + line.width, y + tm.tmHeight}, dc->state.bkColor, clip);
         style.underlineUnit = line.underline;
+        style.width = line.width;
         DrawRun(*dc, *font, x, y, line.text, nullptr, clip, style);
         y += lineHeight;
     }

@@ -174,20 +174,21 @@ BOOL ImageList_DrawEx(HIMAGELIST handle, int index, HDC hdc, int x, int y, int d
     dx = dx > 0 ? std::min(dx, list->cx) : list->cx;
     dy = dy > 0 ? std::min(dy, list->cy) : list->cy;
     // The picture as it will be drawn: blended toward a colour, or made half
-    // clear; its mask alone; or opaque.
-    Surface shown(dx, dy);
+    // clear; its mask alone; or opaque. A plain drawing uses it as it is.
     int weight = (style & ILD_BLEND50) ? 128 : (style & ILD_BLEND25) ? 64 : 0;
+    bool changed = weight || (style & (ILD_MASK | ILD_IMAGE));
+    Surface shown(changed ? dx : 0, changed ? dy : 0);
     COLORREF blend = foreground == CLR_DEFAULT ? GetSysColor(COLOR_HIGHLIGHT) : foreground;
-    for (int j = 0; j < dy; ++j)
+    for (int j = 0; changed && j < dy; ++j)
         for (int i = 0; i < dx; ++i) {
             Pixel p = image.At(i, j);
             if (style & ILD_MASK)
                 p = (p >> 24) < 128 ? 0xFF000000 | 0x00FFFFFF : 0xFF000000;
             else if (style & ILD_IMAGE)
                 p |= kAlphaMask;
-            else if (weight && blend == CLR_NONE)
+            else if (blend == CLR_NONE)
                 p = (p & 0x00FFFFFF) | (((p >> 24) * (256 - static_cast<Pixel>(weight)) >> 8) << 24);
-            else if (weight) {
+            else {
                 Pixel c = PixelFromColor(blend);
                 auto mix = [&](int shift) {
                     Pixel a = (p >> shift) & 0xFF, b = (c >> shift) & 0xFF;
@@ -206,7 +207,7 @@ BOOL ImageList_DrawEx(HIMAGELIST handle, int index, HDC hdc, int x, int y, int d
         DeleteObject(brush);
     }
     RECT dest = dc->ToSurface(logical);
-    raster::AlphaBlend(*dc->surface, dc->Clip(), dest, shown, shown.Bounds(), 255);
+    raster::AlphaBlend(*dc->surface, dc->Clip(), dest, changed ? shown : image, RECT{0, 0, dx, dy}, 255);
     dc->Damage(dest);
     return TRUE;
 }

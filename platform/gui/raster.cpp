@@ -11,9 +11,15 @@ namespace platform::gui::raster {
 
 namespace {
 
+// x / 255, rounded, for x up to 255 * 255.
+inline std::uint32_t Div255(std::uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
 // Mixes one 8-bit channel of a toward b by weight w (0 to 255).
 inline std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
-    return (a * (255 - w) + b * w + 127) / 255;
+    return Div255(a * (255 - w) + b * w);
 }
 
 inline Pixel MixPixel(Pixel d, Pixel c, std::uint32_t wr, std::uint32_t wg, std::uint32_t wb) {
@@ -229,11 +235,39 @@ Pixel Channel8(float v, int shift) {
 
 } // namespace
 
+// The same-size case of AlphaBlend, in integers.
+void BlendOver(Surface& dest, const Region& clip, const RECT& D, const Surface& src, const RECT& S,
+               std::uint32_t k) {
+    ForEachClipped(clip, D, [&](const RECT& p) {
+        for (int y = p.top; y < p.bottom; ++y) {
+            const Pixel* s = src.Row(S.top + y - D.top) + S.left - D.left;
+            Pixel* d = dest.Row(y);
+            for (int x = p.left; x < p.right; ++x) {
+                Pixel v = s[x];
+                std::uint32_t a = v >> 24;
+                if (k != 255)
+                    a = Div255(a * k);
+                if (a == 0)
+                    continue;
+                if (a == 255) {
+                    d[x] = (d[x] & kAlphaMask) | (v & 0x00FFFFFF);
+                    continue;
+                }
+                d[x] = MixPixel(d[x], v, a, a, a);
+            }
+        }
+    });
+}
+
 void AlphaBlend(Surface& dest, const Region& clip, const RECT& D, const Surface& src, const RECT& S,
                 int constAlpha) {
     int dw = D.right - D.left, dh = D.bottom - D.top;
     if (dw <= 0 || dh <= 0 || constAlpha <= 0 || !PartInside(src, S))
         return;
+    if (dw == S.right - S.left && dh == S.bottom - S.top) {
+        BlendOver(dest, clip, D, src, S, static_cast<std::uint32_t>(std::min(constAlpha, 255)));
+        return;
+    }
     float k = static_cast<float>(std::min(constAlpha, 255)) / 255.f;
     Sampler sampler(src, S, dw, dh);
     ForEachClipped(clip, D, [&](const RECT& p) {

@@ -63,24 +63,27 @@ void FillWithin(DeviceContext& dc, const RECT& r, COLORREF color, const RECT* cl
 
 void DrawRun(DeviceContext& dc, RealizedFont& font, int x, int y, std::u16string_view text, const int* dx,
              const RECT* clip, const RunStyle& style) {
-    Region area = dc.Clip();
-    if (clip)
-        area = area.Intersect(dc.ToSurface(*clip));
-    if (area.IsEmpty())
-        return;
     const TEXTMETRIC& tm = font.Metrics();
     int ox = dc.OffsetX(), oy = dc.OffsetY();
-    if (font.Subpixel()) {
-        // Keep the colour fringes inside the text's extent, where callers
-        // measured it to be.
-        int width = 0;
-        if (dx)
-            width = std::accumulate(dx, dx + text.size(), 0);
-        else
-            width = TextWidth(font, text, style.skipControls);
-        LONG big = 1 << 28;
-        area = area.Intersect(RECT{x + ox, -big, x + ox + width, big});
+    const Region* area = &dc.Clip();
+    Region narrowed;
+    if (clip || font.Subpixel()) {
+        narrowed = *area;
+        if (clip)
+            narrowed = narrowed.Intersect(dc.ToSurface(*clip));
+        if (font.Subpixel()) {
+            // Keep the colour fringes inside the text's extent, where callers
+            // measured it to be.
+            int width = style.width >= 0 ? style.width
+                        : dx             ? std::accumulate(dx, dx + text.size(), 0)
+                                         : TextWidth(font, text, style.skipControls);
+            LONG big = 1 << 28;
+            narrowed = narrowed.Intersect(RECT{x + ox, -big, x + ox + width, big});
+        }
+        area = &narrowed;
     }
+    if (area->IsEmpty())
+        return;
     int baseline = y + tm.tmAscent + oy;
     Pixel color = PixelFromColor(style.color);
     RECT touched{};
@@ -92,7 +95,7 @@ void DrawRun(DeviceContext& dc, RealizedFont& font, int x, int y, std::u16string
             advance = g.advance;
             if (!g.coverage.empty()) {
                 raster::Coverage cov{g.coverage.data(), g.width, g.height, g.pitch, g.subpixel};
-                raster::PaintCoverage(*dc.surface, area, pen + g.left, baseline - g.top, cov, color);
+                raster::PaintCoverage(*dc.surface, *area, pen + g.left, baseline - g.top, cov, color);
                 RECT box{pen + g.left, baseline - g.top, pen + g.left + g.width, baseline - g.top + g.height};
                 UnionRect(&touched, &touched, &box);
             }
@@ -120,10 +123,10 @@ void DrawRun(DeviceContext& dc, RealizedFont& font, int x, int y, std::u16string
         lines.push_back(RECT{underlineLeft, baseline + font.UnderlineOffset(), underlineRight,
                              baseline + font.UnderlineOffset() + thickness});
     for (const RECT& line : lines) {
-        raster::Fill(*dc.surface, area, line, color);
+        raster::Fill(*dc.surface, *area, line, color);
         UnionRect(&touched, &touched, &line);
     }
-    RECT bounds = area.Bounds();
+    RECT bounds = area->Bounds();
     if (IntersectRect(&touched, &touched, &bounds))
         dc.Damage(touched);
 }
@@ -235,6 +238,7 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCTSTR t
         FillWithin(*dc, RECT{left, top, left + width, top + tm.tmHeight}, dc->state.bkColor, clip);
     RunStyle style;
     style.color = dc->state.textColor;
+    style.width = width;
     DrawRun(*dc, *font, left, top, s, dx, clip, style);
     if (align & TA_UPDATECP)
         dc->state.current.x = (align & TA_RIGHT) && (align & TA_CENTER) != TA_CENTER ? left : left + width;

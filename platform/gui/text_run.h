@@ -33,6 +33,7 @@ struct RunStyle {
     COLORREF color = 0;
     bool skipControls = false;
     int underlineUnit = -1; // one unit to underline (a menu's mnemonic), or -1
+    int width = -1;         // the run's extent when the caller knows it
 };
 
 // Draws text with its cell's top-left at (x, y) in logical coordinates,
