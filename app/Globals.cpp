@@ -9,6 +9,7 @@
 #include "net/TransferFile.h"
 #include "rss/RSSManager.h"
 #include "ui/CoolInterface.h"
+#include "ui/ShellIcons.h"
 #include "ui/Skin.h"
 
 CCoolInterface CoolInterface;
@@ -18,6 +19,7 @@ CFragmentPool FragmentPool;
 CNetwork Network;
 COptions Options;
 CRSSManager RSSManager;
+CShellIcons ShellIcons;
 CSkin Skin;
 CTransferFiles TransferFiles;
 CBrisvaneApp theApp;

@@ -15,3 +15,7 @@
 
 // The picture of the skin the program comes with.
 #define IDB_DEFAULT_SKIN 900
+
+// The application's icon strips at 16 and 32 pixels.
+#define IDB_SHELLICONS16 130
+#define IDB_SHELLICONS32 138
