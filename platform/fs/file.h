@@ -2,6 +2,7 @@
 // handle is closed with CloseHandle.
 #pragma once
 
+#include "platform/core/file_pointer.h"
 #include "platform/core/handle.h"
 #include "platform/core/types.h"
 
@@ -31,10 +32,6 @@ constexpr DWORD FILE_FLAG_WRITE_THROUGH = 0x80000000;
 constexpr DWORD FILE_FLAG_RANDOM_ACCESS = 0x10000000;
 constexpr DWORD FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000;
 
-constexpr DWORD FILE_BEGIN = 0;
-constexpr DWORD FILE_CURRENT = 1;
-constexpr DWORD FILE_END = 2;
-constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFF;
 constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
 
 // Overlapped input and output is not offered: the pointer must be null.

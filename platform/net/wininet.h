@@ -17,6 +17,7 @@
 #pragma once
 
 #include "platform/core/cstring.h"
+#include "platform/core/file_pointer.h"
 #include "platform/core/types.h"
 
 using HINTERNET = HANDLE;
@@ -112,11 +113,6 @@ inline constexpr DWORD INTERNET_OPTION_PASSWORD = 29;
 inline constexpr DWORD INTERNET_OPTION_PROXY_USERNAME = 43;
 inline constexpr DWORD INTERNET_OPTION_PROXY_PASSWORD = 44;
 
-// InternetSetFilePointer.
-inline constexpr DWORD FILE_BEGIN = 0;
-inline constexpr DWORD FILE_CURRENT = 1;
-inline constexpr DWORD FILE_END = 2;
-inline constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFF;
 
 // URL calls.
 inline constexpr DWORD ICU_ESCAPE = 0x80000000;
