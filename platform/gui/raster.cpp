@@ -310,20 +310,39 @@ std::shared_ptr<Surface> Resample(const Surface& src, const RECT& S, int width, 
 
 void PaintCoverage(Surface& dest, const Region& clip, int x, int y, const Coverage& cov, Pixel color) {
     RECT r{x, y, x + cov.width, y + cov.height};
+    const std::uint32_t cr = (color >> 16) & 0xFF, cg = (color >> 8) & 0xFF, cb = color & 0xFF;
+    auto blend = [&](Pixel d, std::uint32_t wr, std::uint32_t wg, std::uint32_t wb) {
+        std::uint32_t r8 = Div255(((d >> 16) & 0xFF) * (255 - wr) + cr * wr);
+        std::uint32_t g8 = Div255(((d >> 8) & 0xFF) * (255 - wg) + cg * wg);
+        std::uint32_t b8 = Div255((d & 0xFF) * (255 - wb) + cb * wb);
+        return (d & kAlphaMask) | (r8 << 16) | (g8 << 8) | b8;
+    };
     ForEachClipped(clip, r, [&](const RECT& p) {
         for (int row = p.top; row < p.bottom; ++row) {
             const std::uint8_t* c = cov.bits + static_cast<std::ptrdiff_t>(row - y) * cov.pitch;
             Pixel* d = dest.Row(row);
-            for (int col = p.left; col < p.right; ++col) {
-                int i = col - x;
-                if (cov.subpixel) {
-                    const std::uint8_t* s = c + i * 3;
+            if (cov.subpixel) {
+                for (int col = p.left; col < p.right; ++col) {
+                    const std::uint8_t* s = c + (col - x) * 3;
                     if (s[0] | s[1] | s[2])
-                        d[col] = MixPixel(d[col], color, s[0], s[1], s[2]);
-                } else if (std::uint8_t w = c[i]) {
-                    d[col] = w == 255 ? (d[col] & kAlphaMask) | (color & 0x00FFFFFF)
-                                      : MixPixel(d[col], color, w, w, w);
+                        d[col] = blend(d[col], s[0], s[1], s[2]);
                 }
+                continue;
+            }
+            for (int col = p.left; col < p.right;) {
+                int i = col - x;
+                // Most of a glyph's box is empty: skip it eight pixels at a time.
+                if (col + 8 <= p.right) {
+                    std::uint64_t eight;
+                    std::memcpy(&eight, c + i, sizeof eight);
+                    if (!eight) {
+                        col += 8;
+                        continue;
+                    }
+                }
+                if (std::uint32_t w = c[i])
+                    d[col] = w == 255 ? (d[col] & kAlphaMask) | (color & 0x00FFFFFF) : blend(d[col], w, w, w);
+                ++col;
             }
         }
     });

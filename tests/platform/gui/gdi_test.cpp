@@ -332,3 +332,36 @@ TEST(Gdi, EdgesAndSystemColours) {
     EXPECT_EQ(canvas.At(1, 1), GetSysColor(COLOR_WINDOW));
     SetSysColors(1, &index, &before);
 }
+
+TEST(Gdi, DibSectionsShareTheirBitsWithDrawing) {
+    for (LONG height : {4L, -4L}) { // bottom-up, then top-down
+        BITMAPINFO info{};
+        info.bmiHeader.biWidth = 3;
+        info.bmiHeader.biHeight = height;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(dib, nullptr);
+        ASSERT_NE(bits, nullptr);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, dib);
+        SetPixel(dc, 1, 0, RGB(10, 20, 30)); // the top row
+        auto* pixels = static_cast<std::uint32_t*>(bits);
+        int topRow = height > 0 ? 3 : 0; // a bottom-up bitmap keeps its top row last
+        EXPECT_EQ(pixels[topRow * 3 + 1] & 0xFFFFFF, 0x0A141Eu);
+        pixels[topRow * 3 + 2] = 0x00FF8000; // written through the bits
+        EXPECT_EQ(GetPixel(dc, 2, 0), RGB(0xFF, 0x80, 0));
+        BITMAP bm;
+        GetObject(dib, sizeof bm, &bm);
+        EXPECT_EQ(bm.bmBits, bits);
+        EXPECT_EQ(bm.bmBitsPixel, 32);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(dib);
+    }
+    BITMAPINFO wrong{};
+    wrong.bmiHeader.biWidth = 3;
+    wrong.bmiHeader.biHeight = 3;
+    wrong.bmiHeader.biBitCount = 24;
+    EXPECT_EQ(CreateDIBSection(nullptr, &wrong, DIB_RGB_COLORS, nullptr, nullptr, 0), nullptr);
+}
