@@ -46,8 +46,8 @@ CRSSSite::~CRSSSite() {
 CString CRSSSite::MakeFileKey() {
     GUID guid;
     CoCreateGuid(&guid);
-    // The tick count spreads keys made apart in time even should the
-    // platform's GUIDs repeat.
+    // A new GUID, each byte moved by a pseudo-random value seeded with the
+    // tick count; its braced text is the key.
     srand(GetTickCount());
     BYTE bytes[sizeof(GUID)];
     std::memcpy(bytes, &guid, sizeof(bytes));
