@@ -117,12 +117,14 @@ TEST_F(DownloadSourcesTest, TheLimitOfFailuresDependsOnDataAndTheNumberOfSources
             ++failures;
             EXPECT_GT(download->m_nCookie, cookie);
         }
-        EXPECT_EQ(download->m_pSourceFirst == source ? 0u : failures, c.dropsAt);
-        // A dropped source's link is refused from then on.
-        EXPECT_EQ(download->AddUrlSource(Url(1), FALSE), c.dropsAt == 0);
-        if (c.dropsAt == 0) {
+        const bool dropped = download->m_pSourceFirst != source;
+        EXPECT_EQ(dropped ? failures : 0u, c.dropsAt);
+        if (!dropped) {
             EXPECT_NE(source->m_tAttempt, 0u);
         }
+        // A dropped source's link is refused from then on; a kept one's link
+        // makes a new source in its place.
+        EXPECT_EQ(download->AddUrlSource(Url(1), FALSE), !dropped);
         download->Remove();
     }
 }
