@@ -7,6 +7,7 @@
 #include "downloads/FragmentPool.h"
 #include "net/Network.h"
 #include "net/TransferFile.h"
+#include "net/Transfers.h"
 #include "rss/RSSManager.h"
 #include "ui/CoolInterface.h"
 #include "ui/ShellIcons.h"
@@ -22,4 +23,5 @@ CRSSManager RSSManager;
 CShellIcons ShellIcons;
 CSkin Skin;
 CTransferFiles TransferFiles;
+CTransfers Transfers;
 CBrisvaneApp theApp;

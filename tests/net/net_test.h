@@ -4,13 +4,33 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <string>
 #include <tuple>
 
 #include "app/Options.h"
+#include "platform/core/thread.h"
 #include "platform/net/winsock.h"
+#include "tests/support/log_file.h"
 #include "tests/support/temp_device.h"
 
 namespace testnet {
+
+inline bool Logged(const std::u16string& text) {
+    return testsupport::LogText().find(text) != std::u16string::npos;
+}
+
+// Waits until the condition holds; false when it never does.
+inline bool Eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        Sleep(10);
+    }
+    return true;
+}
 
 class NetTest : public ::testing::Test {
 protected:

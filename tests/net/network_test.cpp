@@ -17,22 +17,11 @@
 
 namespace {
 
-constexpr auto kPatience = std::chrono::seconds(10);
 constexpr DWORD kThreadPatience = 10000;
 constexpr const char16_t* kFeed = u"http://feeds.example/news.xml";
 
-bool Logged(const std::u16string& text) { return testsupport::LogText().find(text) != std::u16string::npos; }
-
-// Waits until the condition holds; false when it never does.
-bool Eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        Sleep(10);
-    }
-    return true;
-}
+using testnet::Eventually;
+using testnet::Logged;
 
 std::string Dotted(const IN_ADDR& address) { return inet_ntoa(address); }
 
