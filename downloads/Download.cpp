@@ -7,6 +7,7 @@
 #include "downloads/DownloadGroups.h"
 #include "downloads/DownloadMessages.h"
 #include "downloads/DownloadSource.h"
+#include "downloads/DownloadTask.h"
 #include "downloads/Downloads.h"
 #include "downloads/FragmentedFile.h"
 #include "platform/core/time.h"
@@ -41,7 +42,12 @@ CDownload::CDownload()
     DownloadGroups.LinkDownload(this);
 }
 
-CDownload::~CDownload() { DownloadGroups.Unlink(this, TRUE); }
+CDownload::~CDownload() {
+    // The task must not outlive its download.
+    if (m_pTask)
+        m_pTask->Abort();
+    DownloadGroups.Unlink(this, TRUE);
+}
 
 void CDownload::Pause() {
     m_bPauseRequested = FALSE;
@@ -275,6 +281,12 @@ void CDownload::FinishAccelerated() {
     m_bDownloading = FALSE;
     CloseTransferFile();
     MarkModified();
+}
+
+void CDownload::OnTaskEnded(CDownloadTask* task) {
+    m_pTask = nullptr;
+    if (!task->IsAborted() && task->m_nTask != CDownloadTask::dtAllocate)
+        HandleMoveResult(task->m_bSuccess, task->m_sPath);
 }
 
 void CDownload::HandleMoveResult(BOOL moved, const CString& destination) {

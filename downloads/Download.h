@@ -45,6 +45,9 @@ public:
     void RunStep();
     void FinishTorrent();
     void FinishAccelerated();
+    // The task reports as it ends, under the transfers lock: the task pointer
+    // is cleared and a move or split that was not aborted has its result handled.
+    void OnTaskEnded(CDownloadTask* task);
     // The result of moving the finished file to destination.
     void HandleMoveResult(BOOL moved, const CString& destination);
     // The header probe's answer: on success the size (0: not given), range
