@@ -11,6 +11,7 @@ constexpr UINT AFX_IDW_TOOLBAR = 0xE800;
 
 class CFrameWnd : public CWnd {
 public:
+    using CWnd::Create;
     // CW_USEDEFAULT: the work area of the screen.
     static const RECT rectDefault;
 

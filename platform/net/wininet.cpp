@@ -350,11 +350,11 @@ HINTERNET InternetOpenUrl(HINTERNET session, LPCTSTR url, LPCTSTR headers, DWORD
         return FailHandle(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
     auto request = std::make_shared<Request>(owner, "GET", std::string(), "HTTP/1.1", std::string(), "*/*",
                                              flags, target);
-    namespace url = platform::net::url;
+    namespace urls = platform::net::url;
     if (parts->user.present())
-        request->SetOption(INTERNET_OPTION_USERNAME, url::Unescape(parts->user.text));
+        request->SetOption(INTERNET_OPTION_USERNAME, urls::Unescape(parts->user.text));
     if (parts->password.present())
-        request->SetOption(INTERNET_OPTION_PASSWORD, url::Unescape(parts->password.text));
+        request->SetOption(INTERNET_OPTION_PASSWORD, urls::Unescape(parts->password.text));
     if (headers && !request->AddHeaders(Text(headers, headersLength), HTTP_ADDREQ_FLAG_ADD))
         return nullptr;
     HINTERNET handle = Adopt(request);

@@ -296,7 +296,7 @@ TEST_F(StateFile, BuiltInSitesStartFromTheirStarterFiles) {
 TEST_F(StateFile, SortCommandsFlipTheDirectionAfterUsingIt) {
     for (LPCTSTR name : {u"b", u"a", u"c"})
         AddSite(Root(), name);
-    auto names = [this] {
+    auto names = [] {
         std::string out;
         for (POSITION pos = Root()->m_pSites.GetHeadPosition(); pos;)
             out += platform::ToUtf8(Root()->m_pSites.GetNext(pos)->m_sName);
