@@ -17,10 +17,16 @@
 namespace platform {
 namespace {
 
-// $XDG_RUNTIME_DIR/brisvane when the session has one, else a ".locks" folder
-// beside the device root. Empty with the last error set when the folder is not
-// the user's own or others may enter it.
-std::string LockFolder() {
+int OpenLockFile(const std::string& path) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        SetLastError(errno == EMFILE || errno == ENFILE ? ERROR_TOO_MANY_OPEN_FILES : ERROR_ACCESS_DENIED);
+    return fd;
+}
+
+} // namespace
+
+std::string PrivateRuntimeFolder() {
     std::string runtime = EnvOr("XDG_RUNTIME_DIR", "");
     std::filesystem::path folder = !runtime.empty() ? std::filesystem::path(runtime) / "brisvane"
                                                     : DeviceRootDir().parent_path() / ".locks";
@@ -39,9 +45,9 @@ std::string LockFolder() {
     return path;
 }
 
-// A file name for the name on this device root: 64-bit FNV-1a, so that any
-// name of any length maps to a safe, short file name.
-std::string FileKey(std::string_view name) {
+// 64-bit FNV-1a, so that any name of any length maps to a safe, short file
+// name.
+std::string DeviceScopedKey(std::string_view name) {
     std::uint64_t hash = 0xcbf29ce484222325ull;
     auto add = [&hash](std::string_view bytes) {
         for (unsigned char c : bytes) {
@@ -57,24 +63,15 @@ std::string FileKey(std::string_view name) {
     return text;
 }
 
-int OpenLockFile(const std::string& path) {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        SetLastError(errno == EMFILE || errno == ENFILE ? ERROR_TOO_MANY_OPEN_FILES : ERROR_ACCESS_DENIED);
-    return fd;
-}
-
-} // namespace
-
 // Every process that has the name open holds a shared lock on its file. A
 // creator finds out whether it is the first by trying an exclusive lock, then
 // turns it into a shared one; the gate file makes that check and turn one step
 // against other creators.
 int HoldNamedLock(std::string_view name, bool* existed) {
-    std::string folder = LockFolder();
+    std::string folder = PrivateRuntimeFolder();
     if (folder.empty())
         return -1;
-    std::string base = folder + "/" + FileKey(name);
+    std::string base = folder + "/" + DeviceScopedKey(name);
     int gate = OpenLockFile(base + ".gate");
     if (gate < 0)
         return -1;

@@ -3,9 +3,20 @@
 // mutexes.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace platform {
+
+// The folder of these locks and of the other per-user meeting points of the
+// processes ($XDG_RUNTIME_DIR/brisvane, else ".locks" beside the device root),
+// made with mode 0700. Empty with the last error set when it is not the user's
+// own or others may enter it.
+std::string PrivateRuntimeFolder();
+
+// A short file name (16 hexadecimal digits) for a name on the current device
+// root.
+std::string DeviceScopedKey(std::string_view name);
 
 // Opens the lock file of `name` and holds it for as long as the descriptor stays
 // open. *existed tells whether another process held it already. -1 with the last

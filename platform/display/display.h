@@ -44,6 +44,9 @@ public:
     virtual void TakeInput(std::vector<InputEvent>& out) = 0;
     // The shortest time between two frames, in milliseconds.
     virtual int FrameIntervalMs() const = 0;
+    // Brings the display's own window in front of the desktop's other windows
+    // (another start of the program asked). Any thread may call it.
+    virtual void Raise() {}
 };
 
 std::unique_ptr<Display> CreateHeadlessDisplay();

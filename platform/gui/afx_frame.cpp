@@ -1,11 +1,14 @@
 #include "platform/gui/afx_frame.h"
 
+#include "platform/gui/afx_menu.h"
+
 const RECT CFrameWnd::rectDefault{CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
 ON_WM_SIZE()
 ON_WM_CLOSE()
 ON_WM_DESTROY()
+ON_WM_INITMENUPOPUP()
 END_MESSAGE_MAP()
 
 BOOL CFrameWnd::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
@@ -59,6 +62,11 @@ void CFrameWnd::OnDestroy() {
     // The application's main window takes the message loop with it.
     if (AfxGetMainWnd() == this)
         PostQuitMessage(0);
+}
+
+void CFrameWnd::OnInitMenuPopup(CMenu* popup, UINT, BOOL sysMenu) {
+    if (popup && !sysMenu)
+        platform::afx::UpdateMenuCommands(this, popup->m_hMenu, m_bAutoMenuEnable);
 }
 
 void CFrameWnd::PostNcDestroy() { delete this; }

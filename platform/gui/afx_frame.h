@@ -30,6 +30,11 @@ public:
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnClose();
     afx_msg void OnDestroy();
+    // Updates the popup's commands through CCmdUI before it opens.
+    afx_msg void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
+
+    // Commands that nothing handles are greyed in the frame's menus.
+    BOOL m_bAutoMenuEnable = TRUE;
 
     DECLARE_MESSAGE_MAP()
 

@@ -1,4 +1,5 @@
 // Focus, activation, capture and enabling.
+#include "platform/gui/remote_windows.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/window.h"
 #include "platform/gui/window_internal.h"
@@ -32,7 +33,7 @@ HWND ActivateWindow(HWND hwnd, WORD how, bool takeFocus) {
         old = Manager().active;
         if (hwnd) {
             Window* w = TopLevelOf(Manager().Find(hwnd));
-            if (!w || w->destroying)
+            if (!w || w->destroying || (w->exStyle & WS_EX_NOACTIVATE))
                 return old;
             hwnd = w->hwnd;
         }
@@ -115,6 +116,8 @@ BOOL SetForegroundWindow(HWND hwnd) {
     // The device accepts the handle with its lowest bit set, which asks for
     // the owned windows to come forward too; they always do here.
     hwnd = reinterpret_cast<HWND>(reinterpret_cast<std::uintptr_t>(hwnd) & ~std::uintptr_t{1});
+    if (IsRemoteWindow(hwnd))
+        return ForegroundRemoteWindow(hwnd);
     if (!IsWindow(hwnd))
         return FALSE;
     ActivateWindow(hwnd, WA_ACTIVE, true);

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/core/time.h"
 #include "platform/display/display.h"
@@ -27,6 +28,7 @@ std::atomic<LONG> g_cursorX{0}, g_cursorY{0};
 
 struct PointerState {
     bool down = false;
+    bool swallowRelease = false;
     HWND lastDownWindow = nullptr;
     DWORD lastDownTime = 0;
     POINT lastDownPoint;
@@ -158,11 +160,19 @@ namespace platform::gui {
 
 POINT CursorPosition() { return POINT{g_cursorX, g_cursorY}; }
 
+bool SwallowPointerRelease() {
+    if (!g_pointer.down)
+        return false;
+    g_pointer.swallowRelease = true;
+    return true;
+}
+
 void Screen::Deliver(const InputEvent& e) {
     POINT p{e.x, e.y};
     switch (e.kind) {
     case InputEvent::Kind::PointerDown:
     case InputEvent::Kind::HoldDown:
+        g_pointer.swallowRelease = false;
         g_cursorX = p.x;
         g_cursorY = p.y;
         PointerDown(p, e.kind == InputEvent::Kind::HoldDown);
@@ -180,6 +190,8 @@ void Screen::Deliver(const InputEvent& e) {
         g_cursorY = p.y;
         if (g_pointer.down) {
             g_pointer.down = false;
+            if (std::exchange(g_pointer.swallowRelease, false))
+                break;
             if (HWND target = PointerTarget(p))
                 PostPointer(target, WM_LBUTTONUP, WM_NCLBUTTONUP, p, 0);
         }

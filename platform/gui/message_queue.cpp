@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/core/time.h"
+#include "platform/gui/remote_windows.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/window.h"
 #include "platform/gui/window_internal.h"
@@ -375,11 +376,14 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     {
         auto lock = WindowManager::Get().Lock();
         Window* w = WindowManager::Get().Find(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
-        target = w->queue;
+        if (w)
+            target = w->queue;
+    }
+    if (!target) {
+        if (IsRemoteWindow(hwnd))
+            return SendToRemoteWindow(hwnd, message, wParam, lParam);
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
     }
     if (target == ThreadQueue::Current())
         return CallWindowOf(hwnd, message, wParam, lParam);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gui/message_queue.h"
+#include "platform/gui/remote_windows.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/window.h"
 #include "platform/gui/window_internal.h"
@@ -369,7 +370,11 @@ HWND CreateWindowEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
     SendSizeAndMove(hwnd, true, true);
     if (style & WS_VISIBLE)
         ShowWindow(hwnd, SW_SHOW);
-    return IsWindow(hwnd) ? hwnd : nullptr;
+    if (!IsWindow(hwnd))
+        return nullptr;
+    if (!(style & WS_CHILD))
+        PublishWindows();
+    return hwnd;
 }
 
 BOOL DestroyWindow(HWND hwnd) {
@@ -729,15 +734,15 @@ int GetDlgCtrlID(HWND hwnd) {
 }
 
 HWND FindWindow(LPCTSTR className, LPCTSTR windowName) {
-    auto lock = Manager().Lock();
-    auto cls = className ? FindClassByNameOrAtom(className) : nullptr;
-    if (className && !cls)
-        return nullptr;
-    for (Window* w : Manager().TopLevel())
-        if ((!cls || w->cls == cls) && (!windowName || w->text.CompareNoCase(windowName) == 0) &&
-            !w->destroying)
-            return w->hwnd;
-    return nullptr;
+    {
+        auto lock = Manager().Lock();
+        auto cls = className ? FindClassByNameOrAtom(className) : nullptr;
+        for (Window* w : cls || !className ? Manager().TopLevel() : std::vector<Window*>{})
+            if ((!cls || w->cls == cls) && (!windowName || w->text.CompareNoCase(windowName) == 0) &&
+                !w->destroying)
+                return w->hwnd;
+    }
+    return FindRemoteWindow(className, windowName);
 }
 
 BOOL SetWindowText(HWND hwnd, LPCTSTR text) {

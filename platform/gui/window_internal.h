@@ -34,4 +34,8 @@ HWND ActivateWindow(HWND hwnd, WORD how, bool takeFocus);
 // The last pointer position on the screen.
 POINT CursorPosition();
 
+// The stylus is down: its release is not delivered (it ended a gesture).
+// FALSE when the stylus is already up.
+bool SwallowPointerRelease();
+
 } // namespace platform::gui

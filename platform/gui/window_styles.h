@@ -38,6 +38,8 @@ constexpr DWORD WS_EX_CONTEXTHELP = 0x00000400;
 constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
 constexpr DWORD WS_EX_STATICEDGE = 0x00020000;
 constexpr DWORD WS_EX_NOANIMATION = 0x04000000;
+// Never becomes the active window (menus, the menu bar).
+constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
 constexpr DWORD WS_EX_CAPTIONOKBTN = 0x80000000;
 
 // Class styles.
