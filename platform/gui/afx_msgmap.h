@@ -76,6 +76,7 @@ template <auto F, class Signature> constexpr bool Is = std::is_same_v<decltype(F
 
 CWnd* WndFromHandle(HWND hwnd);
 CDC* DcFromHandle(HDC hdc);
+const MSG* CurrentMessage();
 inline CPoint PointFrom(LPARAM l) {
     return CPoint(static_cast<SHORT>(LOWORD(l)), static_cast<SHORT>(HIWORD(l)));
 }
@@ -177,6 +178,14 @@ template <auto F> LRESULT GetDlgCode(CCmdTarget* t, WPARAM, LPARAM) {
     static_assert(Is<F, UINT (ClassOf<F>::*)()>, "UINT OnGetDlgCode()");
     return (Self<F>(t)->*F)();
 }
+// WM_CTLCOLOR*: the kind of control (CTLCOLOR_*) from the message.
+template <auto F> LRESULT CtlColor(CCmdTarget* t, WPARAM w, LPARAM l) {
+    static_assert(Is<F, HBRUSH (ClassOf<F>::*)(CDC*, CWnd*, UINT)>, "HBRUSH OnCtlColor(CDC*, CWnd*, UINT)");
+    const MSG* current = CurrentMessage();
+    UINT kind = current ? current->message - WM_CTLCOLORMSGBOX : 0;
+    return reinterpret_cast<LRESULT>((Self<F>(t)->*F)(DcFromHandle(reinterpret_cast<HDC>(w)),
+                                                      WndFromHandle(reinterpret_cast<HWND>(l)), kind));
+}
 template <auto F> LRESULT Message(CCmdTarget* t, WPARAM w, LPARAM l) {
     static_assert(Is<F, LRESULT (ClassOf<F>::*)(WPARAM, LPARAM)>, "LRESULT OnXxx(WPARAM, LPARAM)");
     return (Self<F>(t)->*F)(w, l);
@@ -264,6 +273,14 @@ protected:                                                                      
     AFX_MESSAGE_ENTRY(WM_WINDOWPOSCHANGED, WindowPos, &ThisClass::OnWindowPosChanged)
 #define ON_WM_GETDLGCODE() AFX_MESSAGE_ENTRY(WM_GETDLGCODE, GetDlgCode, &ThisClass::OnGetDlgCode)
 #define ON_MESSAGE(message, handler) AFX_MESSAGE_ENTRY(message, Message, handler)
+#define ON_WM_CTLCOLOR()                                                                                     \
+    AFX_MESSAGE_ENTRY(WM_CTLCOLORMSGBOX, CtlColor, &ThisClass::OnCtlColor)                                   \
+    AFX_MESSAGE_ENTRY(WM_CTLCOLOREDIT, CtlColor, &ThisClass::OnCtlColor)                                     \
+    AFX_MESSAGE_ENTRY(WM_CTLCOLORLISTBOX, CtlColor, &ThisClass::OnCtlColor)                                  \
+    AFX_MESSAGE_ENTRY(WM_CTLCOLORBTN, CtlColor, &ThisClass::OnCtlColor)                                      \
+    AFX_MESSAGE_ENTRY(WM_CTLCOLORDLG, CtlColor, &ThisClass::OnCtlColor)                                      \
+    AFX_MESSAGE_ENTRY(WM_CTLCOLORSCROLLBAR, CtlColor, &ThisClass::OnCtlColor)                                \
+    AFX_MESSAGE_ENTRY(WM_CTLCOLORSTATIC, CtlColor, &ThisClass::OnCtlColor)
 
 #define ON_COMMAND(id, handler) {WM_COMMAND, CN_COMMAND, (id), (id), &platform::afx::Void<handler>},
 #define ON_COMMAND_RANGE(id, idLast, handler)                                                                \

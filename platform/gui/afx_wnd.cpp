@@ -81,6 +81,8 @@ namespace platform::afx {
 
 CWnd* WndFromHandle(HWND hwnd) { return CWnd::FromHandle(hwnd); }
 
+const MSG* CurrentMessage() { return CWnd::GetCurrentMessage(); }
+
 void SetApplicationLink(const ApplicationLink& link) { g_application = link; }
 
 const ApplicationLink& GetApplicationLink() { return g_application; }

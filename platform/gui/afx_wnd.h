@@ -13,8 +13,11 @@
 #include "platform/core/cstring.h"
 #include "platform/gui/afx_gdi.h"
 #include "platform/gui/afx_msgmap.h"
+#include "platform/gui/dialog.h"
+#include "platform/gui/scroll_bar.h"
 #include "platform/gui/window.h"
 
+class CDataExchange;
 class CMenu;
 class CScrollBar;
 
@@ -175,6 +178,56 @@ public:
     void SetFont(CFont* font, BOOL redraw = TRUE);
     CFont* GetFont() const;
 
+    // Scroll bars of the window (SB_VERT, SB_HORZ).
+    BOOL SetScrollInfo(int bar, LPSCROLLINFO info, BOOL redraw = TRUE) {
+        ::SetScrollInfo(m_hWnd, bar, info, redraw);
+        return TRUE;
+    }
+    BOOL GetScrollInfo(int bar, LPSCROLLINFO info, UINT mask = SIF_ALL) const {
+        info->fMask = mask;
+        return ::GetScrollInfo(m_hWnd, bar, info);
+    }
+    int SetScrollPos(int bar, int pos, BOOL redraw = TRUE) {
+        return ::SetScrollPos(m_hWnd, bar, pos, redraw);
+    }
+    int GetScrollPos(int bar) const { return ::GetScrollPos(m_hWnd, bar); }
+    void SetScrollRange(int bar, int minPos, int maxPos, BOOL redraw = TRUE) {
+        ::SetScrollRange(m_hWnd, bar, minPos, maxPos, redraw);
+    }
+    void GetScrollRange(int bar, int* minPos, int* maxPos) const {
+        ::GetScrollRange(m_hWnd, bar, minPos, maxPos);
+    }
+    // The largest position: the range's end less the page.
+    int GetScrollLimit(int bar) const;
+    void ShowScrollBar(UINT bar, BOOL show = TRUE) { ::ShowScrollBar(m_hWnd, static_cast<int>(bar), show); }
+
+    // The controls of a dialog or any other window, by id.
+    void SetDlgItemText(int id, LPCTSTR text) { ::SetDlgItemText(m_hWnd, id, text); }
+    int GetDlgItemText(int id, LPTSTR text, int max) const {
+        return static_cast<int>(::GetDlgItemText(m_hWnd, id, text, max));
+    }
+    int GetDlgItemText(int id, CString& text) const;
+    void SetDlgItemInt(int id, UINT value, BOOL isSigned = TRUE) {
+        ::SetDlgItemInt(m_hWnd, id, value, isSigned);
+    }
+    UINT GetDlgItemInt(int id, BOOL* translated = nullptr, BOOL isSigned = TRUE) const {
+        return ::GetDlgItemInt(m_hWnd, id, translated, isSigned);
+    }
+    void CheckDlgButton(int id, UINT check) { ::CheckDlgButton(m_hWnd, id, check); }
+    UINT IsDlgButtonChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id); }
+    void CheckRadioButton(int first, int last, int check) { ::CheckRadioButton(m_hWnd, first, last, check); }
+    // The id of the checked button from first to last, or 0.
+    int GetCheckedRadioButton(int first, int last) const;
+    LRESULT SendDlgItemMessage(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
+        return ::SendDlgItemMessage(m_hWnd, id, message, wParam, lParam);
+    }
+
+    // Data exchange between the controls and the members (DDX_, DDV_): FALSE
+    // when a value was refused (the user was told, and the control has the
+    // focus).
+    BOOL UpdateData(BOOL saveAndValidate = TRUE);
+    virtual void DoDataExchange(CDataExchange*) {}
+
     DWORD GetStyle() const { return static_cast<DWORD>(::GetWindowLong(m_hWnd, GWL_STYLE)); }
     DWORD GetExStyle() const { return static_cast<DWORD>(::GetWindowLong(m_hWnd, GWL_EXSTYLE)); }
     // TRUE when the style changed; flags, when given, go to SetWindowPos
@@ -238,6 +291,7 @@ public:
     afx_msg void OnWindowPosChanged(WINDOWPOS*) { Default(); }
     afx_msg UINT OnGetDlgCode() { return static_cast<UINT>(Default()); }
     afx_msg void OnInitMenuPopup(CMenu*, UINT, BOOL) { Default(); }
+    afx_msg HBRUSH OnCtlColor(CDC*, CWnd*, UINT) { return reinterpret_cast<HBRUSH>(Default()); }
 
 protected:
     static constexpr DWORD kContinueModal = 0x0001;

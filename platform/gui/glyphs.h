@@ -16,4 +16,9 @@ void DrawArrow(HDC hdc, const RECT& box, ArrowDirection direction, COLORREF colo
 // The font the platform's own windows write with when nobody gave them one.
 HFONT InterfaceFont();
 
+// A new icon of the system's (IDI_HAND, IDI_QUESTION, IDI_EXCLAMATION,
+// IDI_ASTERISK, IDI_APPLICATION) at the system's icon size; NULL for other
+// ids. LoadIcon keeps the one it makes.
+HICON SystemIcon(UINT id);
+
 } // namespace platform::gui

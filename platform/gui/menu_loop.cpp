@@ -154,8 +154,9 @@ bool Open(Loop& loop, HMENU menu, int indexInParent) {
         flipSide = RECT{frame.left, item.bottom, frame.right, item.bottom};
     }
     POINT p = Place(size, at, flags, flipSide);
-    level.window = CreateWindowEx(WS_EX_TOPMOST, kPopupClass, nullptr, WS_POPUP | WS_BORDER, p.x, p.y, size.cx,
-                                  size.cy, loop.request.owner, nullptr, nullptr, nullptr);
+    level.window =
+        CreateWindowEx(WS_EX_TOPMOST | WS_EX_NOACTIVATE, kPopupClass, nullptr, WS_POPUP | WS_BORDER, p.x, p.y,
+                       size.cx, size.cy, loop.request.owner, nullptr, nullptr, nullptr);
     if (!level.window)
         return false;
     loop.levels.push_back(std::move(level));

@@ -34,6 +34,10 @@ HWND ActivateWindow(HWND hwnd, WORD how, bool takeFocus);
 // The last pointer position on the screen.
 POINT CursorPosition();
 
+// Registers the platform's control classes (BUTTON, EDIT, ...) the first
+// time a class is looked up.
+void RegisterSystemClasses();
+
 // The stylus is down: its release is not delivered (it ended a gesture).
 // FALSE when the stylus is already up.
 bool SwallowPointerRelease();

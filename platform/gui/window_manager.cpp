@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/gui/window_internal.h"
 #include "platform/gui/window_styles.h"
 
 namespace platform::gui {
@@ -94,6 +95,7 @@ bool WindowManager::AddClass(std::shared_ptr<WindowClass> cls) {
 bool WindowManager::RemoveClass(const CString& name) { return m_classes.erase(LowerName(name)) != 0; }
 
 std::shared_ptr<WindowClass> FindClassByNameOrAtom(LPCTSTR name) {
+    RegisterSystemClasses();
     auto& manager = WindowManager::Get();
     if (!name)
         return nullptr;
