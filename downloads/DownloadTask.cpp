@@ -9,6 +9,7 @@
 #include "downloads/Download.h"
 #include "downloads/DownloadGroups.h"
 #include "downloads/Downloads.h"
+#include "net/Transfers.h"
 #include "platform/core/time.h"
 #include "platform/fs/file.h"
 #include "platform/fs/folder.h"
@@ -43,11 +44,10 @@ CString SafeRelativePath(const CString& path) {
 
 } // namespace
 
-CDownloadTask::CDownloadTask(CDownload* download, int kind, CSyncObject& transfersLock)
+CDownloadTask::CDownloadTask(CDownload* download, int kind)
     : m_nTask(kind == dtMove && download->m_pTorrent.m_pFiles.size() > 1 ? int(dtSplit) : kind),
       m_pDownload(download), m_nSize(download->m_nSize), m_sName(download->GetDisplayName()),
-      m_sPath(download->m_sLocalName), m_sDestination(DownloadGroups.GetCompletedFolder(download)),
-      m_pTransfersLock(transfersLock) {
+      m_sPath(download->m_sLocalName), m_sDestination(DownloadGroups.GetCompletedFolder(download)) {
     if (m_nTask == dtSplit) {
         m_pTorrent = std::make_unique<CBTInfo>();
         m_pTorrent->Copy(download->m_pTorrent);
@@ -60,7 +60,7 @@ CDownloadTask::CDownloadTask(CDownload* download, int kind, CSyncObject& transfe
 
 CDownloadTask::~CDownloadTask() {
     {
-        CSingleLock lock(&m_pTransfersLock, TRUE);
+        CSingleLock lock(&Transfers.m_pSection, TRUE);
         if (Downloads.m_pList.Find(m_pDownload))
             m_pDownload->OnTaskEnded(this);
         else if (m_pDownload->m_pTask == this)
@@ -77,7 +77,7 @@ void CDownloadTask::Abort() {
     HANDLE abort = ::CreateEvent(nullptr, TRUE, FALSE, nullptr);
     m_hAbort.store(abort);
     // The task may be gone once the wait returns: only the local handle is used.
-    platform::WaitWithLockReleased(m_pTransfersLock, abort, INFINITE);
+    platform::WaitWithLockReleased(Transfers.m_pSection, abort, INFINITE);
     ::CloseHandle(abort);
 }
 

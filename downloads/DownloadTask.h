@@ -21,9 +21,9 @@ public:
 
     // Takes what the job needs from the download, becomes its task and starts
     // at once; the thread deletes the task when it ends. A move of a torrent
-    // with more than one file becomes a split. transfersLock is the
-    // program-wide transfers lock, held by the caller.
-    CDownloadTask(CDownload* download, int kind, CSyncObject& transfersLock);
+    // with more than one file becomes a split. The caller holds the transfers
+    // lock.
+    CDownloadTask(CDownload* download, int kind);
     ~CDownloadTask() override;
 
     BOOL InitInstance() override { return TRUE; }
@@ -54,7 +54,6 @@ private:
     BOOL RunSplit();
     BOOL CopyIntoFolder(const CString& base, const CString& extension);
 
-    CSyncObject& m_pTransfersLock;
     std::unique_ptr<CBTInfo> m_pTorrent;
     std::atomic<HANDLE> m_hAbort{nullptr};
 };

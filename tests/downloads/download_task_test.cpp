@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "downloads/DownloadTask.h"
+#include "net/Transfers.h"
 #include "platform/fs/file.h"
 #include "tests/downloads/download_fixture.h"
 
@@ -18,7 +19,7 @@ protected:
     void WaitForTask(CDownload* download) {
         for (;;) {
             {
-                CSingleLock lock(&m_lock, TRUE);
+                CSingleLock lock(&Transfers.m_pSection, TRUE);
                 if (!download->IsTaskRunning())
                     return;
             }
@@ -27,8 +28,8 @@ protected:
     }
     void RunTask(CDownload* download, int kind) {
         {
-            CSingleLock lock(&m_lock, TRUE);
-            new CDownloadTask(download, kind, m_lock);
+            CSingleLock lock(&Transfers.m_pSection, TRUE);
+            new CDownloadTask(download, kind);
             EXPECT_TRUE(download->IsTaskRunning());
         }
         WaitForTask(download);
@@ -46,8 +47,6 @@ protected:
         WriteAll(download->m_sLocalName, Pattern(size, 7));
         return download;
     }
-
-    CMutex m_lock;
 };
 
 TEST_F(DownloadTaskTest, AllocationSizesAnEmptyFileAndLeavesAFilledOneAlone) {
@@ -140,8 +139,8 @@ TEST_F(DownloadTaskTest, AFailedMoveOrShortCopyKeepsTheSourceAndReportsFailure) 
     CDownload* other = AddHttp(u"other.bin", 10);
     CDownloadTask* task = nullptr;
     {
-        CSingleLock lock(&m_lock, TRUE);
-        task = new CDownloadTask(other, CDownloadTask::dtAllocate, m_lock);
+        CSingleLock lock(&Transfers.m_pSection, TRUE);
+        task = new CDownloadTask(other, CDownloadTask::dtAllocate);
         EXPECT_FALSE(task->CopyFileRange(source, u"\\Done\\short.bin", 1001));
     }
     CloseHandle(source);
@@ -176,8 +175,8 @@ TEST_F(DownloadTaskTest, AnAbortEndsTheTaskAndDropsThePartialCopy) {
     CDownload* download = AddTorrent({40 * 1024 * 1024, 1000});
     download->m_sLocalName = u"\\Temp\\movie data";
     WriteAll(download->m_sLocalName, Pattern(static_cast<size_t>(download->m_nSize), 1));
-    CSingleLock lock(&m_lock, TRUE);
-    CDownloadTask* task = new CDownloadTask(download, CDownloadTask::dtMove, m_lock);
+    CSingleLock lock(&Transfers.m_pSection, TRUE);
+    CDownloadTask* task = new CDownloadTask(download, CDownloadTask::dtMove);
     // Wait until the first file is being written, then abort.
     while (!Exists(u"\\Done\\movie\\part0")) {
         lock.Unlock();
@@ -196,8 +195,8 @@ TEST_F(DownloadTaskTest, RemovingADownloadWaitsForItsTask) {
     CDownload* download = AddTorrent({20 * 1024 * 1024, 1000});
     download->m_sLocalName = u"\\Temp\\movie data";
     WriteAll(download->m_sLocalName, Pattern(static_cast<size_t>(download->m_nSize), 1));
-    CSingleLock lock(&m_lock, TRUE);
-    new CDownloadTask(download, CDownloadTask::dtMove, m_lock);
+    CSingleLock lock(&Transfers.m_pSection, TRUE);
+    new CDownloadTask(download, CDownloadTask::dtMove);
     Downloads.Remove(download); // aborts and waits, giving up the lock
     EXPECT_TRUE(Downloads.m_pList.IsEmpty());
 }
