@@ -79,7 +79,7 @@ CDownloadSource::~CDownloadSource() { FragmentPool.FreeChain(m_pPastFragment); }
 BOOL CDownloadSource::ParseURL() {
     CSourceLink link;
     if (!link.Parse(m_sURL, TRUE)) {
-        theApp.Message(MSG_ERROR, u"Unable to parse URL: %s", m_sURL);
+        theApp.Message(MSG_ERROR, u"Unable to parse URL: %s", WithoutUserInfo(m_sURL));
         return FALSE;
     }
     m_pAddress = link.m_pAddress.s_addr;

@@ -32,6 +32,20 @@ BOOL IsHostPart(const CString& host) {
 
 } // namespace
 
+CString WithoutUserInfo(const CString& link) {
+    int host = link.Find(u"://");
+    if (host < 0)
+        return link;
+    host += 3;
+    int end = host;
+    while (end < link.GetLength() && link[end] != u'/' && link[end] != u'?' && link[end] != u'#')
+        ++end;
+    int at = link.Left(end).ReverseFind(u'@');
+    if (at < host)
+        return link;
+    return link.Left(host) + link.Mid(at + 1);
+}
+
 WORD ParsePort(const CString& text) {
     if (text.IsEmpty() || text.GetLength() > 5)
         return 0;

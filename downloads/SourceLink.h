@@ -14,6 +14,8 @@ CString DottedAddress(const IN_ADDR& address);
 // A dotted address ("a.b.c.d", or a shorter form the platform reads) into
 // address; FALSE for any other text.
 BOOL ParseDottedAddress(const CString& text, IN_ADDR* address);
+// The link without the user name and password before its host, for the log.
+CString WithoutUserInfo(const CString& link);
 
 class CSourceLink {
 public:

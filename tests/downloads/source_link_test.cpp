@@ -130,3 +130,19 @@ TEST(SourceLink, HostNamesAreLookedUpOnlyWhenAllowed) {
 }
 
 } // namespace
+
+TEST(SourceLink, TheLogNeverGetsALinksCredentials) {
+    const struct {
+        const char16_t* link;
+        const char16_t* logged;
+    } cases[] = {
+        {u"http://user:secret@host:99/file", u"http://host:99/file"},
+        {u"http://a@b:c@host/x@y", u"http://host/x@y"},
+        {u"http://host/path?q=a@b", u"http://host/path?q=a@b"},
+        {u"http://10.0.0.1#@1.2.3.4/", u"http://10.0.0.1#@1.2.3.4/"},
+        {u"no scheme user@host", u"no scheme user@host"},
+        {u"btc://user:pw@", u"btc://"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithoutUserInfo(c.link), CString(c.logged)) << platform::ToUtf8(CString(c.link));
+}
