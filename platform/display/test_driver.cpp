@@ -2,6 +2,9 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <deque>
+#include <poll.h>
 #include <vector>
 
 #include "platform/display/display.h"
@@ -18,17 +21,74 @@ namespace {
 constexpr int kPumpLimit = 100000;
 
 using Kind = InputEvent::Kind;
+using gui::Clock;
+
+// Moves the clock on to the given moment, if it lies ahead.
+void AdvanceTo(Clock::time_point when) {
+    auto now = Clock::now();
+    if (when > now)
+        gui::AdvanceClockForTesting(std::chrono::ceil<std::chrono::milliseconds>(when - now));
+}
 
 } // namespace
 
-TestDriver::TestDriver(int width, int height) {
+struct TestDriver::Timeline {
+    struct Timed {
+        Clock::time_point due;
+        InputEvent event;
+    };
+    std::deque<Timed> steps;
+};
+
+namespace {
+
+// Shows nothing; its input is the timeline's steps that are due, and while
+// steps wait, waiting moves the clock on instead of blocking.
+class DriverDisplay : public Display {
+public:
+    explicit DriverDisplay(std::shared_ptr<TestDriver::Timeline> timeline)
+        : m_timeline(std::move(timeline)) {}
+    const char* Name() const override { return "headless"; }
+    void Present(const gui::Surface&, const RECT&) override {}
+    void Resize(int, int) override {}
+    void TakeInput(std::vector<InputEvent>& out) override {
+        auto& steps = m_timeline->steps;
+        // One step at a time: the next is taken once the messages of this one
+        // are handled, or looked for by a loop that waits for the stylus.
+        if (!steps.empty() && steps.front().due <= Clock::now()) {
+            out.push_back(steps.front().event);
+            steps.pop_front();
+        }
+    }
+    int FrameIntervalMs() const override { return 0; }
+    void Wait(int wakeFd, int timeoutMs) override {
+        if (m_timeline->steps.empty()) {
+            pollfd fd{wakeFd, POLLIN, 0};
+            poll(&fd, 1, timeoutMs);
+            return;
+        }
+        Clock::time_point next = m_timeline->steps.front().due;
+        if (timeoutMs >= 0)
+            next = std::min(next, Clock::now() + std::chrono::milliseconds(timeoutMs));
+        AdvanceTo(next);
+    }
+    void Wake() override {}
+
+private:
+    std::shared_ptr<TestDriver::Timeline> m_timeline;
+};
+
+} // namespace
+
+TestDriver::TestDriver(int width, int height) : m_timeline(std::make_shared<Timeline>()) {
     auto& screen = gui::Screen::Get();
-    screen.SetDisplay(CreateHeadlessDisplay());
+    screen.SetDisplay(std::make_unique<DriverDisplay>(m_timeline));
     screen.SetSize(width, height);
     PumpUntilIdle();
 }
 
 TestDriver::~TestDriver() {
+    m_timeline->steps.clear();
     std::vector<HWND> left;
     {
         auto& manager = gui::WindowManager::Get();
@@ -59,10 +119,7 @@ void TestDriver::Send(int kind, int x, int y, UINT key, std::u16string_view text
     PumpUntilIdle();
 }
 
-void TestDriver::Tap(int x, int y) {
-    PointerDown(x, y);
-    PointerUp(x, y);
-}
+void TestDriver::Tap(int x, int y) { Play({{Step::Kind::Down, x, y}, {Step::Kind::Up, x, y}}); }
 
 void TestDriver::Hold(int x, int y) {
     Send(static_cast<int>(Kind::HoldDown), x, y);
@@ -70,16 +127,46 @@ void TestDriver::Hold(int x, int y) {
 }
 
 void TestDriver::Drag(POINT from, POINT to, int steps) {
-    PointerDown(from.x, from.y);
+    std::vector<Step> path{{Step::Kind::Down, from.x, from.y}};
     steps = steps < 1 ? 1 : steps;
     for (int i = 1; i <= steps; ++i)
-        PointerMove(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
-    PointerUp(to.x, to.y);
+        path.push_back(Step{Step::Kind::Move, from.x + (to.x - from.x) * i / steps,
+                            from.y + (to.y - from.y) * i / steps});
+    path.push_back(Step{Step::Kind::Up, to.x, to.y});
+    Play(path);
 }
 
 void TestDriver::PointerDown(int x, int y) { Send(static_cast<int>(Kind::PointerDown), x, y); }
 void TestDriver::PointerMove(int x, int y) { Send(static_cast<int>(Kind::PointerMove), x, y); }
 void TestDriver::PointerUp(int x, int y) { Send(static_cast<int>(Kind::PointerUp), x, y); }
+
+void TestDriver::Play(const std::vector<Step>& steps) {
+    Clock::time_point at = Clock::now();
+    for (const Step& step : steps) {
+        at += std::chrono::milliseconds(std::max(step.afterMs, 0));
+        InputEvent e;
+        e.kind = step.kind == Step::Kind::Down   ? Kind::PointerDown
+                 : step.kind == Step::Kind::Move ? Kind::PointerMove
+                                                 : Kind::PointerUp;
+        e.x = step.x;
+        e.y = step.y;
+        m_timeline->steps.push_back(Timeline::Timed{at, e});
+    }
+    PumpUntilIdle();
+}
+
+void TestDriver::Advance(int ms) {
+    Clock::time_point target = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+    auto queue = gui::ThreadQueue::Current();
+    for (int i = 0; i < kPumpLimit && PumpUntilIdle(); ++i) {
+        auto timer = queue->NextTimerDue();
+        if (!timer || *timer > target)
+            break;
+        AdvanceTo(*timer);
+    }
+    AdvanceTo(target);
+    PumpUntilIdle();
+}
 
 void TestDriver::Key(UINT virtualKey) {
     KeyDown(virtualKey);
@@ -94,6 +181,14 @@ bool TestDriver::PumpUntilIdle() {
     MSG msg;
     for (int i = 0; i < kPumpLimit; ++i) {
         if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            // Steps still to come: on to the next one, or to a timer due before it.
+            if (!m_timeline->steps.empty()) {
+                Clock::time_point next = m_timeline->steps.front().due;
+                if (auto timer = gui::ThreadQueue::Current()->NextTimerDue())
+                    next = std::min(next, *timer);
+                AdvanceTo(next);
+                continue;
+            }
             gui::Screen::Get().Compose();
             return true;
         }

@@ -1,12 +1,15 @@
-// Drives the user interface without a display, for tests: puts the headless
-// display in place, feeds taps, holds, drags, keys and text to the windows,
-// pumps the calling thread's messages until nothing is left to do, and reads
-// the composed screen back (a pixel, or a PNG file of the screen or of one
+// Drives the user interface without a display, for tests: puts a display
+// that shows nothing in place, feeds taps, holds, drags, keys and text to the
+// windows, plays input that takes time on the user interface's clock, pumps
+// the calling thread's messages until nothing is left to do, and reads the
+// composed screen back (a pixel, or a PNG file of the screen or of one
 // window).
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/gui/gui_types.h"
 #include "platform/gui/surface.h"
@@ -22,7 +25,9 @@ public:
     TestDriver(const TestDriver&) = delete;
     TestDriver& operator=(const TestDriver&) = delete;
 
-    // Screen coordinates. Each call pumps until idle afterwards.
+    // Screen coordinates. Each call pumps until idle afterwards. A tap and a
+    // drag are played as steps without time between them (see Play), so the
+    // release is there for whoever looks for it while the press is handled.
     void Tap(int x, int y);
     // A tap-and-hold recognised at once (what a right click is on the desktop).
     void Hold(int x, int y);
@@ -34,6 +39,22 @@ public:
     void KeyDown(UINT virtualKey);
     void KeyUp(UINT virtualKey);
     void Type(std::u16string_view text);
+
+    // Stylus input spread over time: each step comes afterMs after the one
+    // before it. The clock (the user interface's, and GetTickCount) moves on
+    // only while the thread has nothing else to do, straight to the next step
+    // or the next timer due, so a loop that waits for the stylus, such as the
+    // tap-and-hold recogniser, sees each step at its moment without any real
+    // waiting. Returns when the last step has been handled.
+    struct Step {
+        enum class Kind { Down, Move, Up } kind;
+        int x;
+        int y;
+        int afterMs = 0;
+    };
+    void Play(const std::vector<Step>& steps);
+    // Moves the clock on by ms, running the timers that fall due on the way.
+    void Advance(int ms);
 
     // Dispatches messages (through the message filter, as the program's loop
     // does) until none is pending and no timer is due, then composes the
@@ -50,8 +71,11 @@ public:
     bool SaveScreen(const std::filesystem::path& file);
     bool SaveWindow(HWND hwnd, const std::filesystem::path& file);
 
+    struct Timeline; // the steps still to come, shared with the display
+
 private:
     void Send(int kind, int x, int y, UINT key = 0, std::u16string_view text = {});
+    std::shared_ptr<Timeline> m_timeline;
     bool m_quit = false;
     int m_exitCode = 0;
 };

@@ -38,6 +38,8 @@ struct QueueHolder {
 };
 thread_local QueueHolder t_queue;
 
+std::atomic<Clock::rep> g_clockOffset{0};
+
 bool InRange(UINT message, UINT first, UINT last) {
     return (first == 0 && last == 0) || (message >= first && message <= last);
 }
@@ -121,6 +123,19 @@ bool Fetch(MSG* msg, HWND filter, UINT first, UINT last, bool remove, bool wait)
 }
 
 } // namespace
+
+Clock::time_point Clock::now() noexcept {
+    return time_point(std::chrono::steady_clock::now().time_since_epoch() +
+                      duration(g_clockOffset.load(std::memory_order_relaxed)));
+}
+
+void AdvanceClockForTesting(std::chrono::milliseconds by) {
+    if (by.count() <= 0)
+        return;
+    g_clockOffset.fetch_add(std::chrono::duration_cast<Clock::duration>(by).count(),
+                            std::memory_order_relaxed);
+    platform::SetTickCountForTesting(GetTickCount() + static_cast<DWORD>(by.count()));
+}
 
 LRESULT InvokeWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!proc)

@@ -15,7 +15,20 @@
 
 namespace platform::gui {
 
-using Clock = std::chrono::steady_clock;
+// The user interface's steady clock (timers, the wait for a tap-and-hold):
+// the host's monotonic clock, which tests may move forward.
+struct Clock {
+    using duration = std::chrono::steady_clock::duration;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<Clock>;
+    static constexpr bool is_steady = true;
+    static time_point now() noexcept;
+};
+
+// Moves the clock, and GetTickCount with it, forward by the given time; for
+// tests of what takes time, which then need not wait for it.
+void AdvanceClockForTesting(std::chrono::milliseconds by);
 
 class ThreadQueue;
 
