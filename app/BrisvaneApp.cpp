@@ -2,19 +2,29 @@
 
 #include <vector>
 
+#include "app/AboutDlg.h"
 #include "app/MainFrame.h"
 #include "app/Options.h"
 #include "downloads/Downloads.h"
-#include "platform/core/thread.h"
-#include "platform/gui/gdi.h"
-#include "platform/net/afx_socket.h"
-#include "platform/shell/com.h"
-#include "res/resource.h"
-
+#include "net/Network.h"
+#include "net/Transfers.h"
 #include "platform/core/process.h"
 #include "platform/core/tchar.h"
+#include "platform/core/thread.h"
 #include "platform/fs/module.h"
+#include "platform/gui/gdi.h"
 #include "platform/gui/version_info.h"
+#include "platform/net/afx_socket.h"
+#include "platform/shell/com.h"
+#include "platform/shell/shell_ui.h"
+#include "res/resource.h"
+#include "rss/RSSManager.h"
+#include "ui/CoolInterface.h"
+#include "ui/ShellIcons.h"
+
+BEGIN_MESSAGE_MAP(CBrisvaneApp, CWinApp)
+ON_COMMAND(ID_APP_ABOUT, &CBrisvaneApp::OnAppAbout)
+END_MESSAGE_MAP()
 
 CBrisvaneApp::CBrisvaneApp() = default;
 
@@ -40,6 +50,8 @@ BOOL CBrisvaneApp::InitInstance() {
 
     SetRegistryKey(u"Corvessa");
     Options.Load();
+    ShellIcons.Load();
+    CoolInterface.BuildFonts();
 
     CMainFrame* frame = new CMainFrame;
     m_pMainWnd = frame;
@@ -47,18 +59,45 @@ BOOL CBrisvaneApp::InitInstance() {
         return FALSE;
     m_hMainWnd = frame->m_hWnd;
 
-    if (!AfxSocketInit())
+    if (!AfxSocketInit()) {
+        AfxMessageBox(IDS_SOCKET_FAILED);
         return FALSE;
+    }
+    SHInitExtraControls();
     CoInitializeEx(nullptr, 0);
     LoadVersionInfo();
 
     Downloads.LoadAll();
+    RSSManager.LoadState();
+    // Only now that the saved downloads and feeds are in: a torrent that is
+    // already a download is found as such, and a channel list joins the
+    // saved tree instead of being overwritten by it.
+    CString commandLine = GetCommandLineText();
+    if (!commandLine.IsEmpty())
+        OpenCommandLineFile(commandLine);
 
+    if (m_nLogPixelsX > 96) {
+        SHSipPreference(frame->m_hWnd, SIP_UP);
+        SHSipPreference(frame->m_hWnd, SIP_DOWN);
+    }
     frame->ShowWindow(SW_SHOW);
     frame->UpdateWindow();
     if (m_bExitRequested)
         frame->PostMessage(WM_COMMAND, ID_APP_EXIT);
     return TRUE;
+}
+
+void CBrisvaneApp::OpenCommandLineFile(LPCTSTR commandLine) {
+    CString path = CommandLinePath(commandLine);
+    if (IsTorrentPath(path))
+        Downloads.AddTorrentFile(path);
+    else
+        RSSManager.OpenXmlFile(path, FALSE);
+}
+
+void CBrisvaneApp::OnAppAbout() {
+    CAboutDlg dialog;
+    dialog.DoModal();
 }
 
 void CBrisvaneApp::RequestExit() {
@@ -70,8 +109,16 @@ void CBrisvaneApp::RequestExit() {
 int CBrisvaneApp::ExitInstance() {
     {
         CWaitCursor wait;
+        Network.Disconnect();
+        Transfers.StopThread();
+        RSSManager.m_pNewsSite->Open(FALSE);
+        if (RSSManager.m_bSiteOpen && RSSManager.m_pCurrentSite)
+            RSSManager.m_pCurrentSite->Open(FALSE);
+        RSSManager.m_pGuideSite->Open(FALSE);
+        Downloads.PauseAll();
         Downloads.SaveChanged(TRUE);
         Options.Save();
+        RSSManager.SaveState();
     }
     // Nothing may run against the global objects once they are destroyed.
     if (platform::JoinAllThreads(kThreadGraceMs) > 0) {

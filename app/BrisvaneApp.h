@@ -35,11 +35,18 @@ public:
     CCriticalSection m_csLog; // guards the log file
 
     // Start-up on the user-interface thread: the screen, the settings, the
-    // main window, sockets, COM, the version data and the saved downloads.
+    // icons and fonts, the main window, sockets, COM, the version data, the
+    // saved downloads and feeds, then the file named on the command line.
     BOOL InitInstance() override;
-    // Shut-down after the main window has closed: saves what is left, then
-    // lets the worker threads end, and asks those that do not to stop.
+    // Shut-down after the main window has closed: stops the network and the
+    // transfers, closes the open feed sites, pauses and saves the downloads,
+    // saves the settings and the feeds, then lets the worker threads end and
+    // asks those that do not to stop. Harmless after the frame's Exit did
+    // most of it.
     int ExitInstance() override;
+    // Opens the file a command line names (one quoted path): a torrent
+    // becomes a download, anything else goes to the feed manager.
+    void OpenCommandLineFile(LPCTSTR commandLine);
     // Asks for the Exit command, as the user would give it, from any thread;
     // before the main window exists, start-up gives it once the window does.
     void RequestExit();
@@ -85,6 +92,10 @@ public:
 
     // Appends one record to the log file "\Sorrelin.log"; called with m_csLog held.
     void WriteLogFile(LPCTSTR text);
+
+protected:
+    afx_msg void OnAppAbout();
+    DECLARE_MESSAGE_MAP()
 
 private:
     void MessageArgs(int type, UINT id, std::span<const platform::FormatArg> args);

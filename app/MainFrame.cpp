@@ -1,10 +1,14 @@
 #include "app/MainFrame.h"
 
+#include "app/BrisvaneApp.h"
 #include "app/PrivateMessages.h"
 #include "downloads/Downloads.h"
+#include "platform/shell/menu_bar.h"
 #include "res/resource.h"
 
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+ON_WM_CREATE()
+ON_WM_COPYDATA()
 ON_COMMAND(ID_APP_EXIT, &CMainFrame::OnExit)
 ON_COMMAND(IDOK, &CMainFrame::OnExit)
 ON_MESSAGE(WM_LOG_LINE, &CMainFrame::OnLogLine)
@@ -20,6 +24,29 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
     wc.lpszClassName = u"AfxBrisvane";
     RegisterClass(&wc);
     cs.lpszClass = u"AfxBrisvane";
+    return TRUE;
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT create) {
+    if (CFrameWnd::OnCreate(create) == -1)
+        return -1;
+    SHMENUBARINFO bar;
+    bar.hwndParent = m_hWnd;
+    bar.nToolBarId = IDR_MAINFRAME;
+    bar.hInstRes = theApp.m_hInstance;
+    return SHCreateMenuBar(&bar) ? 0 : -1;
+}
+
+BOOL CMainFrame::OnCopyData(CWnd*, COPYDATASTRUCT* data) {
+    // The text's own terminating null may be missing: only what the size
+    // covers is read.
+    const auto* text = static_cast<const TCHAR*>(data->lpData);
+    int length = text ? static_cast<int>(data->cbData / sizeof(TCHAR)) : 0;
+    while (length > 0 && text[length - 1] == 0)
+        --length;
+    CString commandLine(text, length);
+    if (!commandLine.IsEmpty())
+        theApp.OpenCommandLineFile(commandLine);
     return TRUE;
 }
 

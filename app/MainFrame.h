@@ -1,7 +1,8 @@
 // The main window: a frame of the window class "AfxBrisvane" (what a second
 // start looks for), titled from the frame resources, that closes through its
-// Exit command and the title bar's OK button. Its child view, menu bar and the
-// rest of its commands come with the views.
+// Exit command and the title bar's OK button, with the menu bar of its
+// resources, and opens the file a second start hands over. Its child view and
+// the rest of its commands come with the views.
 #pragma once
 
 #include "platform/gui/afx_frame.h"
@@ -10,6 +11,9 @@ class CMainFrame : public CFrameWnd {
 public:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
 
+    afx_msg int OnCreate(LPCREATESTRUCT create);
+    // The command line of a second start: opens the file it names.
+    afx_msg BOOL OnCopyData(CWnd* sender, COPYDATASTRUCT* data);
     // Saves what changed, then closes the frame; the application's shut-down
     // follows.
     afx_msg void OnExit();

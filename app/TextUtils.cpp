@@ -76,6 +76,22 @@ CString UrlDecode(LPCTSTR text) {
     return platform::FromUtf8(bytes);
 }
 
+CString UrlEncode(const CString& text) {
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    CString encoded;
+    for (unsigned char byte : platform::ToUtf8(text)) {
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+            byte == '-' || byte == '.' || byte == '_' || byte == '~') {
+            encoded += static_cast<TCHAR>(byte);
+        } else {
+            encoded += u'%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 0xF];
+        }
+    }
+    return encoded;
+}
+
 BOOL ParseUtcMinuteStamp(LPCTSTR text, FILETIME* time) {
     if (!text || std::char_traits<TCHAR>::length(text) != 17 || text[4] != u'-' || text[7] != u'-' ||
         text[10] != u'T' || text[13] != u':' || text[16] != u'Z')

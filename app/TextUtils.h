@@ -1,5 +1,5 @@
 // Small text operations on UTF-16 strings: searches, replace-all, URL
-// decoding, a UTC time-stamp reader and safe file names. None keeps state.
+// encoding and decoding, a UTC time-stamp reader and safe file names. None keeps state.
 #pragma once
 
 #include "platform/core/cstring.h"
@@ -19,6 +19,9 @@ void ReplaceAll(CString& string, LPCTSTR find, LPCTSTR replace);
 // Percent-decodes the text to bytes ("+" is a space) and reads them as UTF-8.
 // A malformed escape, or one of zero, ends the text there.
 CString UrlDecode(LPCTSTR text);
+// The text's UTF-8 bytes percent-encoded for a URL's query, every byte but
+// letters, digits and "-._~" written as %XX.
+CString UrlEncode(const CString& text);
 // Reads exactly "YYYY-MM-DDTHH:MMZ" as a UTC time; FALSE, with the FILETIME
 // untouched, for anything else or an impossible date.
 BOOL ParseUtcMinuteStamp(LPCTSTR text, FILETIME* time);

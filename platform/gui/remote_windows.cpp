@@ -268,14 +268,24 @@ UINT ServeThread(LPVOID) {
     Server& server = TheServer();
     std::string bound;
     int listenFd = -1;
+    auto unbind = [&] {
+        if (listenFd >= 0) {
+            close(listenFd);
+            unlink(bound.c_str());
+        }
+        listenFd = -1;
+    };
     for (;;) {
         {
             std::lock_guard guard(server.lock);
+            // Withdrawn: the socket goes before a new start may bind it again.
+            if (server.wanted.empty()) {
+                unbind();
+                server.running = false;
+                return 0;
+            }
             if (server.wanted != bound) {
-                if (listenFd >= 0) {
-                    close(listenFd);
-                    unlink(bound.c_str());
-                }
+                unbind();
                 bound = server.wanted;
                 listenFd = Listen(bound);
             }
@@ -296,11 +306,8 @@ UINT ServeThread(LPVOID) {
             }
         }
     }
-    if (listenFd >= 0) {
-        close(listenFd);
-        unlink(bound.c_str());
-    }
     std::lock_guard guard(server.lock);
+    unbind();
     server.running = false;
     return 0;
 }
@@ -366,6 +373,16 @@ void PublishWindows() {
         server.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     server.wanted = path;
     server.running = AfxBeginThread(&ServeThread, nullptr) != nullptr;
+}
+
+void WithdrawWindows() {
+    Server& server = TheServer();
+    std::lock_guard guard(server.lock);
+    if (!server.running || server.wanted.empty())
+        return;
+    server.wanted.clear();
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto w = write(server.wakeFd, &one, sizeof one);
 }
 
 HWND FindRemoteWindow(LPCTSTR className, LPCTSTR windowName) {

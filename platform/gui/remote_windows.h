@@ -16,6 +16,9 @@ namespace platform::gui {
 // After a top-level window was created: starts answering for this process's
 // windows, unless another live process already answers for the device root.
 void PublishWindows();
+// After the process's last top-level window is gone: stops answering (the
+// answering thread ends), until a new top-level window publishes again.
+void WithdrawWindows();
 
 // A top-level window of the answering process (not this one), or NULL.
 HWND FindRemoteWindow(LPCTSTR className, LPCTSTR windowName);

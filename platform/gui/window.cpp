@@ -412,6 +412,13 @@ BOOL DestroyWindow(HWND hwnd) {
     }
     SendDestroy(hwnd);
     SendNcDestroy(hwnd);
+    bool lastTopLevel;
+    {
+        auto lock = Manager().Lock();
+        lastTopLevel = Manager().TopLevel().empty();
+    }
+    if (lastTopLevel)
+        WithdrawWindows();
     return TRUE;
 }
 

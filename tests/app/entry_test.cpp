@@ -136,7 +136,7 @@ TEST(Entry, ShutDownWaitsForTheWorkerThreads) {
 // The program itself, on a device of its own.
 class Program {
 public:
-    explicit Program(const std::filesystem::path& root) : m_root(root) {
+    explicit Program(const std::filesystem::path& root, std::string argument = {}) : m_root(root) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
             if (!std::string(*e).starts_with("BRISVANE_ROOT=") &&
@@ -149,7 +149,7 @@ public:
             envp.push_back(e.data());
         envp.push_back(nullptr);
         char program[] = BRISVANE_EXECUTABLE;
-        char* argv[] = {program, nullptr};
+        char* argv[] = {program, argument.empty() ? nullptr : argument.data(), nullptr};
         EXPECT_EQ(posix_spawn(&m_pid, program, nullptr, nullptr, argv, envp.data()), 0);
     }
     ~Program() {
@@ -198,6 +198,35 @@ TEST(Entry, ASignalEndsTheProgramThroughItsExitAndTheSettingsAreSaved) {
     std::string registry = program.Registry();
     EXPECT_NE(registry.find("[HKEY_CURRENT_USER\\Software\\Corvessa\\Brisvane\\General]"), std::string::npos);
     EXPECT_NE(registry.find("\"strUserAgent\"=sz:\"$\""), std::string::npos);
+}
+
+// Two real processes: the second hands the torrent to the first and ends
+// with -1; the first makes it a download, which its exit saves.
+TEST(Entry, ASecondProgramHandsItsTorrentToTheFirst) {
+    testsupport::TempDevice device;
+    const std::filesystem::path root = device.root() / "program";
+    std::filesystem::create_directories(root / "in");
+    {
+        const std::string info =
+            "d6:lengthi40000e4:name5:movie12:piece lengthi16384e6:pieces60:" + std::string(60, 'p') + "e";
+        std::ofstream(root / "in" / "movie.torrent")
+            << "d8:announce27:http://127.0.0.1:1/announce4:info" << info << "e";
+    }
+    Program first(root);
+    ASSERT_TRUE(first.WaitUntilStarted());
+    Program second(root, "\\in\\movie.torrent");
+    int status = second.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+
+    first.Signal(SIGTERM);
+    status = first.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    int saved = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        saved += entry.path().extension() == ".vd";
+    EXPECT_EQ(saved, 1);
 }
 
 } // namespace

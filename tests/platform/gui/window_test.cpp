@@ -2,8 +2,10 @@
 // activation, text and window data.
 #include <gtest/gtest.h>
 
+#include "platform/core/thread.h"
 #include "platform/gui/screen.h"
 #include "test_window.h"
+#include "tests/support/temp_device.h"
 
 using namespace testgui;
 
@@ -177,4 +179,22 @@ TEST_F(WindowTest, TextAndWindowData) {
     EXPECT_EQ(seen, 1);
     SetWindowText(w, u"again");
     EXPECT_EQ(GetWindowTextLength(w), 5);
+}
+
+// Other processes find this one's top-level windows only while it has any:
+// after the last one the answering thread ends, so an exit that joins every
+// thread does not wait for it.
+TEST_F(WindowTest, TheLastTopLevelWindowTakesTheAnsweringThreadWithIt) {
+    testsupport::TempDevice device;
+    HWND first = Create(WS_VISIBLE, 0, 0, 100, 100);
+    HWND second = Create(WS_VISIBLE, 0, 0, 100, 100);
+    DestroyWindow(first);
+    EXPECT_EQ(platform::JoinAllThreads(50), 1u);
+    DestroyWindow(second);
+    EXPECT_EQ(platform::JoinAllThreads(10000), 0u);
+    // A new window answers again.
+    HWND third = Create(WS_VISIBLE, 0, 0, 100, 100);
+    EXPECT_EQ(platform::JoinAllThreads(50), 1u);
+    DestroyWindow(third);
+    EXPECT_EQ(platform::JoinAllThreads(10000), 0u);
 }
