@@ -21,6 +21,7 @@
 #include "platform/shell/menu_bar.h"
 #include "res/resource.h"
 #include "rss/RSSManager.h"
+#include "tests/support/log_file.h"
 #include "tests/support/temp_device.h"
 
 namespace {
@@ -31,6 +32,7 @@ class StartUp : public ::testing::Test {
 protected:
     ~StartUp() override {
         platform::SetCommandLine(CString());
+        Options.General.bGenerateLog = FALSE;
         while (!Downloads.m_pList.IsEmpty())
             delete Downloads.m_pList.RemoveHead();
         DownloadGroups.Clear();
@@ -121,7 +123,16 @@ TEST_F(StartUp, ShutDownStopsPausesAndSavesAndMayRunAgain) {
     CDownload* download = Downloads.m_pList.GetHead();
     EXPECT_TRUE(download->IsTrying());
     EXPECT_TRUE(Network.IsEnabled());
+    Options.General.bGenerateLog = TRUE;
+    testsupport::ClearLog();
     Exit();
+    // The network is down before the downloads are paused.
+    const std::u16string log = testsupport::LogText();
+    const size_t disconnected = log.find(u"Network disconnected.");
+    const size_t paused = log.find(u"Pausing download of movie.");
+    ASSERT_NE(disconnected, std::u16string::npos);
+    ASSERT_NE(paused, std::u16string::npos);
+    EXPECT_LT(disconnected, paused);
     EXPECT_TRUE(download->IsPaused());
     EXPECT_FALSE(Network.IsEnabled());
     EXPECT_TRUE(Exists(download->m_sLocalName + u".vd"));
