@@ -6,24 +6,6 @@
 #include "net/HttpResponse.h"
 #include "platform/core/utf8.h"
 
-CHttpRequest::CHttpRequest() : m_sUserAgent(Options.GetUserAgent()) {}
-
-CHttpRequest::~CHttpRequest() { Clear(); }
-
-BOOL CHttpRequest::SetURL(LPCTSTR url) {
-    CSingleLock lock(&m_pSection, TRUE);
-    if (m_hInternet || !IsHttpUrl(url))
-        return FALSE;
-    m_sURL = url;
-    return TRUE;
-}
-
-void CHttpRequest::SetUserAgent(LPCTSTR agent) {
-    CSingleLock lock(&m_pSection, TRUE);
-    if (!m_hInternet)
-        m_sUserAgent = agent;
-}
-
 void CHttpRequest::SetCredentials(LPCTSTR userName, LPCTSTR password) {
     CSingleLock lock(&m_pSection, TRUE);
     if (m_hInternet)
@@ -46,12 +28,6 @@ void CHttpRequest::SetSaveFile(BOOL save, LPCTSTR path) {
     m_sSavePath = path;
 }
 
-void CHttpRequest::AddHeader(LPCTSTR name, LPCTSTR value) {
-    CSingleLock lock(&m_pSection, TRUE);
-    if (!m_hInternet)
-        m_sRequestHeaders += CString(name) + u": " + value + u"\r\n";
-}
-
 BOOL CHttpRequest::Execute() {
     if (IsPending())
         return FALSE;
@@ -64,16 +40,12 @@ BOOL CHttpRequest::Start() {
     {
         CSingleLock lock(&m_pSection, TRUE);
         m_bCancel = FALSE;
-        m_nStatusCode = 0;
-        m_sStatusText.Empty();
-        m_pResponseHeaders.RemoveAll();
-        m_pResponse.reset();
+        ForgetAnswer();
         m_nContentLength = 0;
         m_bSeekable = FALSE;
     }
     Run();
-    CSingleLock lock(&m_pSection, TRUE);
-    return m_nStatusCode >= 200 && m_nStatusCode <= 299;
+    return HasSuccessStatus();
 }
 
 void CHttpRequest::Run() {
@@ -86,31 +58,12 @@ void CHttpRequest::Run() {
                             : InternetOpen(m_sUserAgent, access, nullptr, nullptr, 0);
     if (!session)
         return;
-    {
-        CSingleLock lock(&m_pSection, TRUE);
-        m_hInternet = session;
-    }
+    AttachSession(session);
     HINTERNET connection = nullptr, request = nullptr;
     if (ParseURL() && (connection = Connect(session)) != nullptr &&
         (request = OpenRequest(connection)) != nullptr && SendRequest(request))
         ProcessResponse(request);
-
-    CSingleLock lock(&m_pSection, TRUE);
-    if (m_bCancel)
-        m_nStatusCode = 0;
-    // A session closed meanwhile (by a cancel or before a nested request)
-    // took its connection and request with it.
-    BOOL ours = m_hInternet == session;
-    if (ours)
-        m_hInternet = nullptr;
-    lock.Unlock();
-    if (!ours)
-        return;
-    if (request)
-        InternetCloseHandle(request);
-    if (connection)
-        InternetCloseHandle(connection);
-    InternetCloseHandle(session);
+    EndRequest(session, {request, connection});
 }
 
 BOOL CHttpRequest::ParseURL() {
@@ -274,17 +227,8 @@ void CHttpRequest::SaveToFile() {
 }
 
 void CHttpRequest::CloseSession() {
-    CSingleLock lock(&m_pSection, TRUE);
-    HINTERNET session = m_hInternet;
-    m_hInternet = nullptr;
-    lock.Unlock();
-    if (session)
+    if (HINTERNET session = DetachSession())
         InternetCloseHandle(session);
-}
-
-BOOL CHttpRequest::IsPending() const {
-    CSingleLock lock(&m_pSection, TRUE);
-    return m_hInternet != nullptr;
 }
 
 BOOL CHttpRequest::IsSuccess() const {
@@ -292,32 +236,9 @@ BOOL CHttpRequest::IsSuccess() const {
     return !m_hInternet && m_nStatusCode >= 200 && m_nStatusCode <= 299;
 }
 
-CString CHttpRequest::GetURL() const {
-    CSingleLock lock(&m_pSection, TRUE);
-    return m_sURL;
-}
-
-DWORD CHttpRequest::GetStatusCode() const {
-    CSingleLock lock(&m_pSection, TRUE);
-    return m_hInternet ? 0 : m_nStatusCode;
-}
-
 CString CHttpRequest::GetStatusText() const {
     CSingleLock lock(&m_pSection, TRUE);
     return m_sStatusText;
-}
-
-CString CHttpRequest::GetHeader(LPCTSTR name) const {
-    CSingleLock lock(&m_pSection, TRUE);
-    CString value;
-    if (!m_hInternet)
-        m_pResponseHeaders.Lookup(CString(name).MakeLower(), value);
-    return value;
-}
-
-CBuffer* CHttpRequest::GetResponseBuffer() const {
-    CSingleLock lock(&m_pSection, TRUE);
-    return m_hInternet ? nullptr : m_pResponse.get();
 }
 
 QWORD CHttpRequest::GetContentLength() const {
@@ -328,27 +249,4 @@ QWORD CHttpRequest::GetContentLength() const {
 BOOL CHttpRequest::IsSeekable() const {
     CSingleLock lock(&m_pSection, TRUE);
     return m_bSeekable;
-}
-
-void CHttpRequest::Cancel() {
-    m_bCancel = TRUE;
-    CSingleLock lock(&m_pSection, TRUE);
-    HINTERNET session = m_hInternet;
-    m_hInternet = nullptr;
-    lock.Unlock();
-    if (session)
-        InternetCloseHandle(session);
-    else
-        m_bCancel = FALSE; // nothing ran: the next request is not cancelled
-}
-
-void CHttpRequest::Clear() {
-    Cancel();
-    CSingleLock lock(&m_pSection, TRUE);
-    m_sURL.Empty();
-    m_sRequestHeaders.Empty();
-    m_nStatusCode = 0;
-    m_sStatusText.Empty();
-    m_pResponseHeaders.RemoveAll();
-    m_pResponse.reset();
 }
