@@ -18,6 +18,7 @@
 #include "platform/core/utf8.h"
 #include "platform/net/wininet.h"
 #include "tests/support/nginx.h"
+#include "tests/support/temp_folder.h"
 
 extern char** environ;
 
@@ -27,13 +28,12 @@ constexpr std::int64_t kSize = 1ll << 30;
 
 // The server and its file, made once for the run.
 struct Site {
-    std::filesystem::path dir;
+    testsupport::TempFolder folder{"brisvane-bench"};
     std::unique_ptr<testsupport::Nginx> nginx;
     std::string url;
 
     Site() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brisvane-bench-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
+        const std::filesystem::path& dir = folder.path();
         std::filesystem::create_directories(dir / "www");
         // Sparse: the server reads zeros from the page cache, so the disk does
         // not set the pace.
@@ -41,11 +41,6 @@ struct Site {
         std::filesystem::resize_file(dir / "www" / "big.bin", kSize);
         nginx = std::make_unique<testsupport::Nginx>(dir / "www");
         url = "http://127.0.0.1:" + std::to_string(nginx->port()) + "/big.bin";
-    }
-    ~Site() {
-        nginx.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 };
 

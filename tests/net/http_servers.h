@@ -15,9 +15,6 @@ struct HttpServers {
 
 const HttpServers& Servers();
 
-// "http://127.0.0.1:port" followed by the path.
-std::u16string HttpUrl(unsigned short port, const std::string& path);
-
 // A tracker answer: /plain.txt as it stands, /gzip and /deflate compressed.
 inline const char* const kPayload = "d8:completei5e10:incompletei2ee";
 

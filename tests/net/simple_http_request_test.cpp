@@ -8,11 +8,12 @@
 #include "platform/core/utf8.h"
 #include "tests/net/http_servers.h"
 #include "tests/net/net_test.h"
+#include "tests/support/loopback_url.h"
 
 namespace {
 
-using testnet::HttpUrl;
 using testnet::Servers;
+using testsupport::LoopbackUrl;
 
 std::string BodyOf(const CSimpleHttpRequest& request) {
     const CBuffer* body = request.GetResponseBuffer();
@@ -40,7 +41,7 @@ TEST_F(SimpleHttpRequestTest, TakesOnlyUrlsThatBeginWithHttp) {
 
 TEST_F(SimpleHttpRequestTest, FetchesBodyAndHeaders) {
     CSimpleHttpRequest request;
-    ASSERT_TRUE(request.SetURL(HttpUrl(Servers().nginx, "/plain.txt").c_str()));
+    ASSERT_TRUE(request.SetURL(LoopbackUrl(Servers().nginx, "/plain.txt").c_str()));
     ASSERT_TRUE(request.Execute());
     EXPECT_EQ(request.GetStatusCode(), 200u);
     EXPECT_EQ(BodyOf(request), testnet::kPayload);
@@ -49,7 +50,7 @@ TEST_F(SimpleHttpRequestTest, FetchesBodyAndHeaders) {
     EXPECT_EQ(BodyOf(request), testnet::kPayload);
 
     // The same object runs the next request with a fresh answer.
-    ASSERT_TRUE(request.SetURL(HttpUrl(Servers().nginx, "/twice").c_str()));
+    ASSERT_TRUE(request.SetURL(LoopbackUrl(Servers().nginx, "/twice").c_str()));
     ASSERT_TRUE(request.Execute());
     EXPECT_EQ(request.GetHeader(u"x-twice"), CString(u"one"));
     EXPECT_EQ(request.GetHeader(u"X-TWICE_"), CString(u"two"));
@@ -62,7 +63,7 @@ TEST_F(SimpleHttpRequestTest, SendsUserAgentAndExtraHeaders) {
     request.SetUserAgent(u"Tester/2");
     request.AddHeader(u"Accept-Encoding", u"gzip");
     request.AddHeader(u"X-Extra", u"1");
-    ASSERT_TRUE(request.SetURL(HttpUrl(Servers().script, "/echo").c_str()));
+    ASSERT_TRUE(request.SetURL(LoopbackUrl(Servers().script, "/echo").c_str()));
     ASSERT_TRUE(request.Execute());
     std::string echo = BodyOf(request);
     EXPECT_NE(echo.find("User-Agent: Tester/2\r\n"), std::string::npos) << echo;
@@ -77,7 +78,7 @@ TEST_F(SimpleHttpRequestTest, DecodesAsContentEncodingSays) {
     } cases[] = {{"/gzip", TRUE}, {"/deflate", TRUE}, {"/broken", FALSE}};
     for (const auto& c : cases) {
         CSimpleHttpRequest request;
-        ASSERT_TRUE(request.SetURL(HttpUrl(Servers().nginx, c.path).c_str()));
+        ASSERT_TRUE(request.SetURL(LoopbackUrl(Servers().nginx, c.path).c_str()));
         ASSERT_TRUE(request.Execute()) << c.path;
         EXPECT_EQ(request.InflateResponse(), c.decoded) << c.path;
         if (c.decoded) {
@@ -91,7 +92,7 @@ TEST_F(SimpleHttpRequestTest, DecodesAsContentEncodingSays) {
 TEST_F(SimpleHttpRequestTest, FollowsRedirectsAndReadsLargeBodies) {
     CSimpleHttpRequest request;
     std::string target = "http://127.0.0.1:" + std::to_string(Servers().nginx) + "/big.bin";
-    ASSERT_TRUE(request.SetURL(HttpUrl(Servers().script, "/redirect/to?" + target).c_str()));
+    ASSERT_TRUE(request.SetURL(LoopbackUrl(Servers().script, "/redirect/to?" + target).c_str()));
     ASSERT_TRUE(request.Execute());
     EXPECT_EQ(BodyOf(request), Servers().big);
 }
@@ -109,7 +110,7 @@ TEST_F(SimpleHttpRequestTest, FailuresEndWithTheirStatus) {
     };
     for (const auto& c : cases) {
         CSimpleHttpRequest request;
-        ASSERT_TRUE(request.SetURL(HttpUrl(c.port, c.path).c_str()));
+        ASSERT_TRUE(request.SetURL(LoopbackUrl(c.port, c.path).c_str()));
         EXPECT_FALSE(request.Execute()) << c.path;
         EXPECT_EQ(request.GetStatusCode(), c.status) << c.path;
         if (c.status == 0) {
@@ -120,7 +121,7 @@ TEST_F(SimpleHttpRequestTest, FailuresEndWithTheirStatus) {
 
 TEST_F(SimpleHttpRequestTest, CancelFromAnotherThreadEndsAStalledRequest) {
     CSimpleHttpRequest request;
-    ASSERT_TRUE(request.SetURL(HttpUrl(Servers().script, "/stall-body").c_str()));
+    ASSERT_TRUE(request.SetURL(LoopbackUrl(Servers().script, "/stall-body").c_str()));
     std::thread canceller([&] {
         while (!request.IsPending())
             std::this_thread::yield();
@@ -134,7 +135,7 @@ TEST_F(SimpleHttpRequestTest, CancelFromAnotherThreadEndsAStalledRequest) {
     EXPECT_FALSE(request.IsPending());
 
     // Cancelled once, the object still runs the next request.
-    ASSERT_TRUE(request.SetURL(HttpUrl(Servers().nginx, "/plain.txt").c_str()));
+    ASSERT_TRUE(request.SetURL(LoopbackUrl(Servers().nginx, "/plain.txt").c_str()));
     EXPECT_TRUE(request.Execute());
 }
 

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
@@ -10,15 +9,11 @@ namespace testsupport {
 
 Nginx::Nginx(const std::filesystem::path& www, const std::string& locations,
              const std::vector<TlsServer>& tlsServers) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brisvane-nginx-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot create the server's folder");
-    m_dir = pattern;
-    std::string dir = m_dir.string();
+    std::string dir = m_dir.path().string();
     for (size_t i = 0; i <= tlsServers.size(); ++i)
         m_ports.push_back(FreeLoopbackPort());
 
-    std::ofstream conf(m_dir / "nginx.conf");
+    std::ofstream conf(m_dir.path() / "nginx.conf");
     conf << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
          << "pid " << dir << "/nginx.pid;\nerror_log " << dir << "/error.log;\n";
     if (geteuid() == 0)
@@ -42,12 +37,6 @@ Nginx::Nginx(const std::filesystem::path& www, const std::string& locations,
     for (unsigned short p : m_ports)
         if (!WaitForLoopbackPort(p))
             throw std::runtime_error("nginx did not start; see " + dir + "/error.log");
-}
-
-Nginx::~Nginx() {
-    m_process.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
 }
 
 } // namespace testsupport

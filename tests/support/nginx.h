@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace testsupport {
 
@@ -21,7 +22,6 @@ public:
     // added to that server, and over https on tlsPort(i) for each TLS server.
     explicit Nginx(const std::filesystem::path& www, const std::string& locations = {},
                    const std::vector<TlsServer>& tlsServers = {});
-    ~Nginx();
     Nginx(const Nginx&) = delete;
     Nginx& operator=(const Nginx&) = delete;
 
@@ -29,7 +29,7 @@ public:
     unsigned short tlsPort(size_t i) const { return m_ports.at(i + 1); }
 
 private:
-    std::filesystem::path m_dir;
+    TempFolder m_dir{"brisvane-nginx"};
     std::vector<unsigned short> m_ports;
     std::unique_ptr<ChildProcess> m_process;
 };

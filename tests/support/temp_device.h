@@ -3,12 +3,13 @@
 
 #include <filesystem>
 
+#include "tests/support/temp_folder.h"
+
 namespace testsupport {
 
 class TempDevice {
 public:
     TempDevice();
-    ~TempDevice();
     TempDevice(const TempDevice&) = delete;
     TempDevice& operator=(const TempDevice&) = delete;
 
@@ -16,7 +17,7 @@ public:
     const std::filesystem::path& root() const { return m_root; }
 
 private:
-    std::filesystem::path m_base;
+    TempFolder m_base{"brisvane-test"};
     std::filesystem::path m_root;
 };
 

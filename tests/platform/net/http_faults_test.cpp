@@ -10,13 +10,15 @@
 #include "platform/core/utf8.h"
 #include "tests/platform/net/http_partners.h"
 #include "tests/platform/net/internet_test.h"
+#include "tests/support/loopback_url.h"
 #include "tests/support/worker_thread.h"
 
 using namespace testnet;
+using testsupport::LoopbackUrl;
 
 namespace {
 
-std::u16string Script(const std::string& path) { return Url(Partners().script, path); }
+std::u16string Script(const std::string& path) { return LoopbackUrl(Partners().script, path); }
 
 class HttpFaults : public ::testing::Test {
 protected:
@@ -126,11 +128,12 @@ TEST_F(HttpFaults, A407IsAnsweredBySendingAgainWithTheProxyCredentials) {
 
     // Hosts of the bypass list are reached directly: the proxy would want
     // credentials.
-    Internet direct{InternetOpenUrl(session, Url(Partners().nginx, "/hello.txt").c_str(), nullptr, 0, 0, 0)};
+    Internet direct{
+        InternetOpenUrl(session, LoopbackUrl(Partners().nginx, "/hello.txt").c_str(), nullptr, 0, 0, 0)};
     EXPECT_EQ(StatusOf(direct), 407u) << "127.0.0.1 has dots: not local";
     Internet bypassing{OpenSession(INTERNET_OPEN_TYPE_PROXY, proxy.c_str(), u"*.example 127.0.0.*")};
     Internet reached{
-        InternetOpenUrl(bypassing, Url(Partners().nginx, "/hello.txt").c_str(), nullptr, 0, 0, 0)};
+        InternetOpenUrl(bypassing, LoopbackUrl(Partners().nginx, "/hello.txt").c_str(), nullptr, 0, 0, 0)};
     EXPECT_EQ(ReadBody(reached), "hello, world\n");
 }
 

@@ -20,6 +20,4 @@ struct HttpPartners {
 
 const HttpPartners& Partners();
 
-std::u16string Url(unsigned short port, const std::string& path, const char* scheme = "http");
-
 } // namespace testnet

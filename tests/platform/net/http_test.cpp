@@ -5,8 +5,10 @@
 #include "platform/core/handle.h"
 #include "tests/platform/net/http_partners.h"
 #include "tests/platform/net/internet_test.h"
+#include "tests/support/loopback_url.h"
 
 using namespace testnet;
+using testsupport::LoopbackUrl;
 
 namespace {
 
@@ -97,7 +99,7 @@ TEST_F(Http, RedirectsAreFollowedOnlyWhenOpeningAUrl) {
     EXPECT_EQ(StatusOf(request), 302u);
     EXPECT_EQ(QueryText(request, HTTP_QUERY_LOCATION).substr(0, 7), u"http://");
 
-    Internet opened{InternetOpenUrl(m_session, Url(Partners().nginx, "/old").c_str(), nullptr, 0,
+    Internet opened{InternetOpenUrl(m_session, LoopbackUrl(Partners().nginx, "/old").c_str(), nullptr, 0,
                                     INTERNET_FLAG_KEEP_CONNECTION, 0)};
     ASSERT_TRUE(opened);
     EXPECT_EQ(StatusOf(opened), 200u);

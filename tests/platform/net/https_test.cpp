@@ -6,8 +6,10 @@
 #include "platform/core/utf8.h"
 #include "tests/platform/net/http_partners.h"
 #include "tests/platform/net/internet_test.h"
+#include "tests/support/loopback_url.h"
 
 using namespace testnet;
+using testsupport::LoopbackUrl;
 
 namespace {
 
@@ -18,7 +20,7 @@ protected:
     void TearDown() override { unsetenv("BRISVANE_CA_FILE"); }
 
     HINTERNET Open(unsigned short port) {
-        return InternetOpenUrl(m_session, Url(port, "/hello.txt", "https").c_str(), nullptr, 0, 0, 0);
+        return InternetOpenUrl(m_session, LoopbackUrl(port, "/hello.txt", "https").c_str(), nullptr, 0, 0, 0);
     }
 
     Internet m_session{OpenSession()};
@@ -46,8 +48,8 @@ TEST_F(Https, ACertificateOfATrustedAuthorityIsAccepted) {
     ASSERT_TRUE(HttpSendRequest(request, nullptr, 0, nullptr, 0));
     EXPECT_EQ(ReadBody(request), "hello, world\n");
     std::string target = "https://127.0.0.1:" + std::to_string(Partners().vouched) + "/hello.txt";
-    Internet redirected{InternetOpenUrl(m_session, Url(Partners().script, "/redirect/to?" + target).c_str(),
-                                        nullptr, 0, 0, 0)};
+    Internet redirected{InternetOpenUrl(
+        m_session, LoopbackUrl(Partners().script, "/redirect/to?" + target).c_str(), nullptr, 0, 0, 0)};
     EXPECT_EQ(ReadBody(redirected), "hello, world\n");
 }
 
