@@ -14,11 +14,14 @@
 #include "platform/core/utf8.h"
 #include "platform/display/test_driver.h"
 #include "platform/gui/afx_wnd.h"
+#include "tests/support/log_file.h"
 #include "tests/support/temp_device.h"
 #include "tests/support/worker_thread.h"
 #include "ui/Skin.h"
 
 namespace {
+
+using testsupport::LogFile;
 
 // The log's settings, put back after each test, on a fresh device.
 class Log : public ::testing::Test {
@@ -36,17 +39,6 @@ protected:
     }
 
     std::filesystem::path LogPath() const { return device.root() / "Sorrelin.log"; }
-
-    // The whole file as UTF-16 units; the byte-order mark, when there, first.
-    std::u16string LogFile() const {
-        std::ifstream in(LogPath(), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::u16string units;
-        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-            units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                           (static_cast<unsigned char>(bytes[i + 1]) << 8));
-        return units;
-    }
 
     void WriteRawFile(size_t bytes) const {
         std::ofstream(LogPath(), std::ios::binary) << std::string(bytes, 'x');

@@ -13,6 +13,7 @@
 #include "platform/core/utf8.h"
 #include "platform/fs/archive.h"
 #include "tests/bittorrent/torrent_settings.h"
+#include "tests/support/log_file.h"
 #include "tests/support/temp_device.h"
 
 namespace {
@@ -627,12 +628,7 @@ TEST(BTInfo, ATooShortEncodingIsLogged) {
     }
     std::tie(Options.General.bGenerateLog, Options.General.bShowTimeStamp) = saved;
 
-    std::ifstream in(device.root() / "Sorrelin.log", std::ios::binary);
-    const std::string bytes(std::istreambuf_iterator<char>(in), {});
-    std::u16string units;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) // after the byte-order mark
-        units += static_cast<char16_t>(BYTE(bytes[i]) | (BYTE(bytes[i + 1]) << 8));
-    EXPECT_EQ(units, u"Torrent 'encoding' node too short\r\n");
+    EXPECT_EQ(testsupport::LogText(), u"Torrent 'encoding' node too short\r\n");
 }
 
 } // namespace

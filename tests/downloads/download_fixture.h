@@ -20,11 +20,14 @@
 #include "net/TransferFile.h"
 #include "platform/fs/cfile.h"
 #include "platform/fs/folder.h"
+#include "tests/support/log_file.h"
 #include "tests/support/temp_device.h"
 
 namespace downloadtest {
 
 using Bytes = std::vector<BYTE>;
+using testsupport::ClearLog;
+using testsupport::Logged;
 
 inline std::string BStr(const std::string& text) { return std::to_string(text.size()) + ":" + text; }
 inline std::string BInt(long long value) { return "i" + std::to_string(value) + "e"; }
@@ -147,17 +150,6 @@ protected:
             text += Downloads.m_pList.GetNext(pos)->m_sDisplayName.str() + u" ";
         return text;
     }
-
-    // The log file's lines so far, and a fresh start for it.
-    static std::u16string Log() {
-        Bytes bytes = ReadAll(u"\\Sorrelin.log");
-        std::u16string text;
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-            text += static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
-        return text;
-    }
-    static bool Logged(const std::u16string& line) { return Log().find(line) != std::u16string::npos; }
-    static void ClearLog() { DeleteFile(u"\\Sorrelin.log"); }
 
     testsupport::TempDevice device;
 

@@ -17,10 +17,6 @@
 
 namespace testnet {
 
-inline bool Logged(const std::u16string& text) {
-    return testsupport::LogText().find(text) != std::u16string::npos;
-}
-
 // Waits until the condition holds; false when it never does.
 inline bool Eventually(const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

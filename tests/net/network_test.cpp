@@ -21,7 +21,7 @@ constexpr DWORD kThreadPatience = 10000;
 constexpr const char16_t* kFeed = u"http://feeds.example/news.xml";
 
 using testnet::Eventually;
-using testnet::Logged;
+using testsupport::Logged;
 
 std::string Dotted(const IN_ADDR& address) { return inet_ntoa(address); }
 

@@ -14,7 +14,7 @@
 namespace {
 
 using testnet::Eventually;
-using testnet::Logged;
+using testsupport::Logged;
 
 // A transfer that records, under the transfers lock, each pass that serves it.
 class CPassTransfer : public CTransfer {

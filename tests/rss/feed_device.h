@@ -13,6 +13,7 @@
 #include "platform/fs/cfile.h"
 #include "platform/fs/folder.h"
 #include "rss/RSSManager.h"
+#include "tests/support/log_file.h"
 #include "tests/support/temp_device.h"
 
 // Texts show as UTF-8 in the tests' messages.
@@ -39,7 +40,7 @@ protected:
                                u"\\Program Files", u"\\Program Files\\Brisvane"})
             CreateDirectory(folder, nullptr);
         Options.Load();
-        // Log lines go to the log file, without time stamps, for LogText.
+        // Log lines go to the log file, without time stamps, for the tests that read it.
         Options.General.bGenerateLog = TRUE;
         Options.General.bShowTimeStamp = FALSE;
         ResetManager();
@@ -92,16 +93,6 @@ protected:
         std::string bytes(static_cast<size_t>(file.GetLength()), '\0');
         bytes.resize(file.Read(bytes.data(), static_cast<UINT>(bytes.size())));
         return bytes;
-    }
-
-    // The log file's text so far.
-    static std::string LogText() {
-        const std::string bytes = ReadDeviceFile(u"\\Sorrelin.log");
-        std::u16string units;
-        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-            units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                           (static_cast<unsigned char>(bytes[i + 1]) << 8));
-        return platform::ToUtf8(units);
     }
 
     testsupport::TempDevice device;

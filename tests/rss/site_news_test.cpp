@@ -182,7 +182,7 @@ TEST_F(SiteNews, NewsFilesThatDoNotReadAreLoggedAndKept) {
         EXPECT_FALSE(site.Open(TRUE));
         std::string line = c.line;
         line.replace(line.find("%s"), 2, platform::ToUtf8(site.m_sNewsFile));
-        EXPECT_NE(LogText().find(line), std::string::npos) << line;
+        EXPECT_NE(testsupport::LogTextUtf8().find(line), std::string::npos) << line;
         EXPECT_TRUE(Exists(site.m_sNewsFile));
         EXPECT_EQ(Titles(), std::vector<std::string>{"Earlier"});
     }

@@ -235,7 +235,7 @@ TEST_F(StateFile, DamagedFilesAreRefusedWhole) {
         EXPECT_EQ(RSSManager.m_pNewsSite->m_sFeedURL,
                   CString(u"http://www.brisvane.example/Brisvane/xml/Brisvane.xml"));
     }
-    EXPECT_NE(LogText().find("damaged and was not loaded"), std::string::npos);
+    EXPECT_NE(testsupport::LogTextUtf8().find("damaged and was not loaded"), std::string::npos);
 }
 
 TEST_F(StateFile, FileKeysFromTheFileStayInTheCacheFolder) {
@@ -351,7 +351,8 @@ TEST_F(StateFile, LocalFeedFilesBecomeSitesOfTheCurrentGroup) {
     WriteDeviceFile(u"\\empty.xml", "<rss version=\"2.0\"><channel></channel></rss>");
     EXPECT_FALSE(RSSManager.OpenXmlFile(u"\\empty.xml", FALSE));
     EXPECT_FALSE(RSSManager.OpenXmlFile(u"\\missing.xml", FALSE));
-    EXPECT_NE(LogText().find("Attempting to open XML file: \\missing.xml  has failed."), std::string::npos);
+    EXPECT_NE(testsupport::LogTextUtf8().find("Attempting to open XML file: \\missing.xml  has failed."),
+              std::string::npos);
     EXPECT_EQ(group->m_pSites.GetCount(), 2);
 }
 

@@ -14,6 +14,7 @@
 #include "app/Options.h"
 #include "platform/core/utf8.h"
 #include "platform/display/test_driver.h"
+#include "tests/support/log_file.h"
 #include "tests/support/temp_device.h"
 #include "tests/support/worker_thread.h"
 #include "ui/CoolInterface.h"
@@ -70,17 +71,6 @@ protected:
     void Write(const fs::path& relative, const std::string& text) {
         fs::create_directories((folder / relative).parent_path());
         std::ofstream(folder / relative, std::ios::binary) << text;
-    }
-
-    // The log file's lines as UTF-8, after its byte-order mark.
-    std::string Log() const {
-        std::ifstream in(device.root() / "Sorrelin.log", std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::u16string units;
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-            units += char16_t(static_cast<unsigned char>(bytes[i]) |
-                              (static_cast<unsigned char>(bytes[i + 1]) << 8));
-        return platform::Utf16ToUtf8(units);
     }
 
     static CString Text(const CSkin& skin, UINT id) {
@@ -187,7 +177,7 @@ TEST_F(SkinFolder, ReadsWindowSkins) {
     EXPECT_EQ(skin.GetFrameSkin(u"CDownloadWnd"), second);
     EXPECT_EQ(skin.GetFrameSkin(u"Main"), nullptr);
     EXPECT_EQ(skin.GetFrameSkin(u"CStatsWnd"), nullptr) << "its picture is missing";
-    EXPECT_NE(Log().find("A window skin in"), std::string::npos);
+    EXPECT_NE(testsupport::LogTextUtf8().find("A window skin in"), std::string::npos);
     EXPECT_TRUE(second->m_bCaption);
     EXPECT_EQ(second->m_rcCaption, CRect(5, 6, 0, 0));
     EXPECT_EQ(second->m_fnCaption.GetSafeHandle(), nullptr);
@@ -322,10 +312,10 @@ TEST_F(SkinFolder, RefusesMalformedSkinsAndKeepsTheBuiltInLook) {
 
         Write("Bad.xml", c.text);
         Options.Skin.strDefaultSkinFile = u"Bad.xml";
-        fs::remove(device.root() / "Sorrelin.log");
+        testsupport::ClearLog();
         skin.Apply();
         ExpectBuiltInLook(skin);
-        std::string log = Log();
+        std::string log = testsupport::LogTextUtf8();
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         EXPECT_NE(log.find("Bad.xml"), std::string::npos) << log;
     }
@@ -376,7 +366,7 @@ TEST_F(SkinFolder, BoundsTheWindowSkinsOfOneFile) {
     skin.Apply();
     EXPECT_NE(skin.GetFrameSkin(u"V31"), nullptr);
     EXPECT_EQ(skin.GetFrameSkin(u"V32"), nullptr);
-    EXPECT_NE(Log().find("more than 32 window skins"), std::string::npos);
+    EXPECT_NE(testsupport::LogTextUtf8().find("more than 32 window skins"), std::string::npos);
 
     // Pictures that together hold more pixels than one picture may.
     platform::gui::Surface large(2900, 2900);
@@ -387,7 +377,7 @@ TEST_F(SkinFolder, BoundsTheWindowSkinsOfOneFile) {
     skin.Apply();
     EXPECT_NE(skin.GetFrameSkin(u"A"), nullptr);
     EXPECT_EQ(skin.GetFrameSkin(u"B"), nullptr);
-    EXPECT_NE(Log().find("too large"), std::string::npos);
+    EXPECT_NE(testsupport::LogTextUtf8().find("too large"), std::string::npos);
 }
 
 TEST_F(SkinFolder, InstallsTheDefaultSkinOnce) {
