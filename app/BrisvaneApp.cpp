@@ -5,6 +5,7 @@
 #include "app/AboutDlg.h"
 #include "app/MainFrame.h"
 #include "app/Options.h"
+#include "downloads/DownloadGroups.h"
 #include "downloads/Downloads.h"
 #include "net/Network.h"
 #include "net/Transfers.h"
@@ -117,6 +118,9 @@ int CBrisvaneApp::ExitInstance() {
         RSSManager.m_pGuideSite->Open(FALSE);
         Downloads.PauseAll();
         Downloads.SaveChanged(TRUE);
+        // The Transfers thread saves the groups after each pass; what changed
+        // after its last one is saved here.
+        DownloadGroups.SaveGroups(FALSE);
         Options.Save();
         RSSManager.SaveState();
     }
@@ -125,6 +129,10 @@ int CBrisvaneApp::ExitInstance() {
         platform::RequestStopAllThreads();
         platform::JoinAllThreads(kThreadStopMs);
     }
+    // Everything is on file; with no thread left to reach them, the downloads
+    // go before the objects they use.
+    if (platform::JoinAllThreads(0) == 0)
+        Downloads.DeleteAll();
     return CWinApp::ExitInstance();
 }
 

@@ -9,6 +9,7 @@
 #include "app/Registry.h"
 #include "downloads/Download.h"
 #include "downloads/DownloadGroups.h"
+#include "net/Transfers.h"
 #include "platform/fs/find.h"
 #include "platform/fs/folder.h"
 #include "platform/gui/afx_wnd.h"
@@ -108,6 +109,7 @@ DWORD CDownloads::GetCount(BOOL active) const {
 }
 
 BOOL CDownloads::MoveInList(CDownload* download, int direction) {
+    CSingleLock lock(&Transfers.m_pSection, TRUE);
     POSITION pos = m_pList.Find(download);
     if (!pos)
         return FALSE;
@@ -125,6 +127,7 @@ BOOL CDownloads::MoveInList(CDownload* download, int direction) {
 }
 
 BOOL CDownloads::MoveBefore(CDownload* download, CDownload* before) {
+    CSingleLock lock(&Transfers.m_pSection, TRUE);
     if (download == before)
         return FALSE;
     POSITION pos = m_pList.Find(download);
@@ -145,11 +148,13 @@ BOOL CDownloads::MoveBefore(CDownload* download, CDownload* before) {
 }
 
 void CDownloads::SelectAll() {
+    CSingleLock lock(&Transfers.m_pSection, TRUE);
     for (POSITION pos = m_pList.GetHeadPosition(); pos;)
         m_pList.GetNext(pos)->m_bSelected = TRUE;
 }
 
 void CDownloads::InvertSelection() {
+    CSingleLock lock(&Transfers.m_pSection, TRUE);
     for (POSITION pos = m_pList.GetHeadPosition(); pos;) {
         CDownload* download = m_pList.GetNext(pos);
         download->m_bSelected = !download->m_bSelected;
@@ -157,12 +162,14 @@ void CDownloads::InvertSelection() {
 }
 
 void CDownloads::Remove(CDownload* download) {
+    CSingleLock lock(&Transfers.m_pSection, TRUE);
     if (POSITION pos = m_pList.Find(download))
         m_pList.RemoveAt(pos);
     delete download;
 }
 
 void CDownloads::RemoveCompleted() {
+    CSingleLock lock(&Transfers.m_pSection, TRUE);
     for (POSITION pos = m_pList.GetHeadPosition(); pos;) {
         CDownload* download = m_pList.GetNext(pos);
         if (download->IsCompleted() && !download->IsSeeding())
@@ -171,6 +178,7 @@ void CDownloads::RemoveCompleted() {
 }
 
 void CDownloads::PauseAll() {
+    CSingleLock lock(&Transfers.m_pSection, TRUE);
     for (POSITION pos = m_pList.GetHeadPosition(); pos;) {
         CDownload* download = m_pList.GetNext(pos);
         if (!download->IsCompleted() && !download->IsMoving())
@@ -215,6 +223,7 @@ BOOL CDownloads::HasSpace(QWORD size) const {
 }
 
 void CDownloads::LoadAll() {
+    CSingleLock lock(&Transfers.m_pSection, TRUE);
     PurgePendingDeletes();
     DownloadGroups.CreateDefaults();
     for (const CString& path : FindStateFiles(Options.Downloads.Temp.Get())) {
@@ -228,11 +237,18 @@ void CDownloads::LoadAll() {
 }
 
 void CDownloads::SaveChanged(BOOL all) {
+    CSingleLock lock(&Transfers.m_pSection, TRUE);
     for (POSITION pos = m_pList.GetHeadPosition(); pos;) {
         CDownload* download = m_pList.GetNext(pos);
         if (all || download->m_nCookie != download->m_nSaveCookie)
             download->SaveState();
     }
+}
+
+void CDownloads::DeleteAll() {
+    CSingleLock lock(&Transfers.m_pSection, TRUE);
+    while (!m_pList.IsEmpty())
+        delete m_pList.RemoveHead();
 }
 
 void CDownloads::PurgePendingDeletes() {

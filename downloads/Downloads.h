@@ -81,6 +81,9 @@ public:
     void LoadAll();
     // Saves every download whose state changed since its last save, or all.
     void SaveChanged(BOOL all);
+    // Destroys every download, at the very end of the exit, once no thread
+    // can reach them any more.
+    void DeleteAll();
 
     // Deletes the files on the list; those gone leave it.
     static void PurgePendingDeletes();

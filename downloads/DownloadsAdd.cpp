@@ -10,14 +10,18 @@
 #include "downloads/Downloads.h"
 #include "downloads/TeskURL.h"
 #include "net/Network.h"
+#include "net/Transfers.h"
 #include "platform/core/time.h"
 #include "ui/Skin.h"
 
 CDownload* CDownloads::AddFromLink(CTeskURL* link) {
     if (!link || (link->m_nKind != CTeskURL::kindSources && link->m_nKind != CTeskURL::kindDownload))
         return nullptr;
+    // The network starts before the lock is taken: it looks up the device's
+    // own address.
     if (!Network.IsEnabled())
         Network.Connect();
+    CSingleLock lock(&Transfers.m_pSection, TRUE);
 
     if (CDownload* existing = FindLinked(link)) {
         theApp.Message(MSG_NOTICE, IDS_DOWNLOAD_ALREADY_LISTED, existing->GetDisplayName());
@@ -44,6 +48,7 @@ CDownload* CDownloads::AddFromLink(CTeskURL* link) {
         download->m_nPostAction = link->m_nPostAction;
     // Linked again now that the download is known to be a torrent or not.
     DownloadGroups.LinkDownload(download);
+    Transfers.StartThread();
     theApp.NotifyViews(2, 0);
     return download;
 }
@@ -94,6 +99,7 @@ CDownload* CDownloads::MakeFromLink(CTeskURL* link) {
 }
 
 CDownload* CDownloads::AddTorrentFile(LPCTSTR path) {
+    CSingleLock lock(&Transfers.m_pSection, TRUE);
     auto torrent = std::make_unique<CBTInfo>();
     if (!torrent->LoadFile(path)) {
         theApp.Message(MSG_ERROR, IDS_DOWNLOAD_BAD_TORRENT, CString(path));
@@ -101,6 +107,7 @@ CDownload* CDownloads::AddTorrentFile(LPCTSTR path) {
     }
     CTeskURL link(std::move(torrent));
     CDownload* download = AddFromLink(&link);
+    lock.Unlock();
     if (download && !Network.IsEnabled())
         Network.Connect(TRUE);
     return download;

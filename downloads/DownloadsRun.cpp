@@ -5,6 +5,7 @@
 #include "downloads/Download.h"
 #include "downloads/DownloadGroups.h"
 #include "downloads/Downloads.h"
+#include "net/Transfers.h"
 #include "platform/core/thread.h"
 #include "platform/core/time.h"
 
@@ -23,9 +24,13 @@ void CDownloads::RunAll() {
         theApp.NotifyViews(1, 0);
     }
     // The list may change during each pause, so the next download is found
-    // afresh after it: the first one whose run cookie is not this pass's.
+    // afresh after it: the first one whose run cookie is not this pass's. The
+    // transfers lock is held for one download at a time, never over a pause.
     for (;;) {
         Sleep(Options.General.Transinterval);
+        if (platform::StopRequested())
+            return;
+        CSingleLock lock(&Transfers.m_pSection, TRUE);
         CDownload* download = NextToRun();
         if (!download)
             break;
@@ -39,6 +44,7 @@ void CDownloads::RunAll() {
         m_tLastNotify = GetTickCount();
         theApp.NotifyViews(1, 0);
     }
+    CSingleLock lock(&Transfers.m_pSection, TRUE);
     UpdateAllowances(FALSE);
     DownloadGroups.SaveGroups(FALSE);
 }

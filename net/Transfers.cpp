@@ -158,6 +158,7 @@ void CTransfers::OnRun() {
             break;
 
         OnRunTransfers();
+        Downloads.RunAll();
         TransferFiles.CommitDeferred();
         if (!m_bThread || platform::StopRequested())
             break;

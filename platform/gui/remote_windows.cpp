@@ -224,9 +224,13 @@ void Answer(Reader& in, Writer& out) {
         COPYDATASTRUCT data;
         data.dwData = static_cast<ULONG_PTR>(in.U64());
         data.cbData = in.U32();
-        data.lpData = const_cast<std::uint8_t*>(in.Bytes(data.cbData));
+        const std::uint8_t* bytes = in.Bytes(data.cbData);
         if (!in.ok() || !hwnd || message != WM_COPYDATA)
             return;
+        // The receiver reads the data as the type it expects (a text of
+        // UTF-16 units), so it gets a copy aligned as new memory is.
+        std::vector<std::uint8_t> aligned(bytes, bytes + data.cbData);
+        data.lpData = aligned.data();
         out.U64(
             static_cast<std::uint64_t>(SendMessage(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data))));
         return;

@@ -2,6 +2,7 @@
 // the command line or handed over by a second start, the main window's menu
 // bar, and a shut-down that stops and saves everything and may run twice.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "platform/core/process.h"
 #include "platform/display/test_driver.h"
 #include "platform/fs/cfile.h"
+#include "platform/fs/find.h"
 #include "platform/fs/folder.h"
 #include "platform/gui/menu.h"
 #include "platform/registry/registry.h"
@@ -76,11 +78,17 @@ protected:
         theApp.m_hMainWnd = nullptr;
         theApp.ExitInstance();
     }
-    // What the end of the process does to the download list.
-    static void ForgetDownloads() {
-        while (!Downloads.m_pList.IsEmpty())
-            delete Downloads.m_pList.RemoveHead();
-        DownloadGroups.Clear();
+    // The download state files the exit left, as device paths.
+    static std::vector<CString> StateFiles() {
+        std::vector<CString> files;
+        const CString folder = Options.Downloads.Temp.Get();
+        WIN32_FIND_DATA found;
+        HANDLE find = FindFirstFile(folder + u"\\*.vd", &found);
+        for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFile(find, &found))
+            files.push_back(folder + u"\\" + found.cFileName);
+        if (find != INVALID_HANDLE_VALUE)
+            FindClose(find);
+        return files;
     }
 
     testsupport::TempDevice device;
@@ -97,8 +105,9 @@ TEST_F(StartUp, ATorrentOnTheCommandLineThatIsAlreadyADownloadStaysOneAndKeepsIt
     Start();
     ASSERT_EQ(Downloads.GetCount(), 1u);
     Exit();
-    const CString data = Downloads.m_pList.GetHead()->m_sLocalName;
-    ASSERT_TRUE(Exists(data + u".vd"));
+    const std::vector<CString> saved = StateFiles();
+    ASSERT_EQ(saved.size(), 1u);
+    const CString data = saved[0].Left(saved[0].GetLength() - 3);
 
     // Part of the file arrived before the exit.
     const std::string partial(40000, 'd');
@@ -106,25 +115,26 @@ TEST_F(StartUp, ATorrentOnTheCommandLineThatIsAlreadyADownloadStaysOneAndKeepsIt
         CFile file(data, CFile::modeCreate | CFile::modeWrite);
         file.Write(partial.data(), static_cast<UINT>(partial.size()));
     }
-    ForgetDownloads();
 
     // The next start names the same torrent: the saved download is found.
     Start();
     EXPECT_EQ(Downloads.GetCount(), 1u);
     EXPECT_EQ(Downloads.m_pList.GetHead()->m_sLocalName, data);
     Exit();
+    EXPECT_EQ(StateFiles().size(), 1u);
     EXPECT_EQ(ReadAll(data), partial);
 }
 
-TEST_F(StartUp, ShutDownStopsPausesAndSavesAndMayRunAgain) {
+TEST_F(StartUp, ShutDownStopsPausesAndSavesEverything) {
     platform::SetCommandLine(u"\"" + WriteTorrent() + u"\"");
     Start();
     ASSERT_EQ(Downloads.GetCount(), 1u);
-    CDownload* download = Downloads.m_pList.GetHead();
-    EXPECT_TRUE(download->IsTrying());
+    EXPECT_TRUE(Downloads.m_pList.GetHead()->IsTrying());
     EXPECT_TRUE(Network.IsEnabled());
     Options.General.bGenerateLog = TRUE;
     testsupport::ClearLog();
+    // The frame's Exit saves the downloads, and the shut-down after it does
+    // so again with the rest.
     Exit();
     // The network is down before the downloads are paused.
     const std::u16string log = testsupport::LogText();
@@ -133,20 +143,21 @@ TEST_F(StartUp, ShutDownStopsPausesAndSavesAndMayRunAgain) {
     ASSERT_NE(disconnected, std::u16string::npos);
     ASSERT_NE(paused, std::u16string::npos);
     EXPECT_LT(disconnected, paused);
-    EXPECT_TRUE(download->IsPaused());
     EXPECT_FALSE(Network.IsEnabled());
-    EXPECT_TRUE(Exists(download->m_sLocalName + u".vd"));
+    EXPECT_EQ(Downloads.GetCount(), 0u); // the downloads are gone with the exit
+    EXPECT_EQ(StateFiles().size(), 1u);
     EXPECT_TRUE(Exists(RSSManager.m_sStateFile));
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Corvessa\\Brisvane\\General", 0, KEY_READ, &key),
               ERROR_SUCCESS);
     RegCloseKey(key);
 
-    // As after the frame's own Exit: everything stays stopped and is saved again.
-    DeleteFile(download->m_sLocalName + u".vd");
-    theApp.ExitInstance();
-    EXPECT_TRUE(download->IsPaused());
-    EXPECT_TRUE(Exists(download->m_sLocalName + u".vd"));
+    // The next start finds the download as the exit left it: paused.
+    platform::SetCommandLine(CString());
+    Start();
+    ASSERT_EQ(Downloads.GetCount(), 1u);
+    EXPECT_TRUE(Downloads.m_pList.GetHead()->IsPaused());
+    Exit();
 }
 
 TEST_F(StartUp, AFileHandedOverBySecondStartIsOpened) {
