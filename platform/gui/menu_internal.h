@@ -31,7 +31,8 @@ struct MenuLoopRequest {
     UINT flags = 0; // TPM_ bits
     POINT at;
     HWND owner = nullptr;
-    RECT exclude; // keep the first popup off this rectangle (screen)
+    RECT exclude;  // keep the first popup off this rectangle (screen)
+    int index = 0; // the first popup's position in its parent, for WM_INITMENUPOPUP
     bool fromMenuBar = false;
 };
 

@@ -434,7 +434,7 @@ UINT RunMenuLoop(const MenuLoopRequest& request) {
     loop.request = request;
     g_loop = &loop;
     SendMessage(request.owner, WM_ENTERMENULOOP, !request.fromMenuBar, 0);
-    if (Open(loop, request.menu, 0)) {
+    if (Open(loop, request.menu, request.index)) {
         SetCapture(loop.levels.front().window);
         while (!loop.done) {
             MSG msg;

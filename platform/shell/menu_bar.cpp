@@ -37,6 +37,7 @@ struct Key {
     int menuIndex = -1;
     UINT command = 0;
     int image = -1;
+    bool disabled = false; // a button's; a soft key's state is its menu item's
     CString text;
     RECT rect{};
 };
@@ -107,6 +108,13 @@ void Layout(HWND hwnd, Bar& bar) {
     InvalidateRect(hwnd, nullptr, TRUE);
 }
 
+bool Disabled(const Bar& bar, const Key& k) {
+    if (k.button)
+        return k.disabled;
+    UINT state = GetMenuState(bar.menu, static_cast<UINT>(k.menuIndex), MF_BYPOSITION);
+    return state != static_cast<UINT>(-1) && (state & (MF_GRAYED | MF_DISABLED));
+}
+
 int KeyAt(const Bar& bar, POINT p) {
     for (size_t i = 0; i < bar.keys.size(); ++i)
         if (PtInRect(&bar.keys[i].rect, p))
@@ -118,11 +126,12 @@ void Paint(HWND hwnd, HDC hdc, const Bar& bar) {
     RECT client;
     GetClientRect(hwnd, &client);
     FillRect(hdc, &client, GetSysColorBrush(COLOR_ACTIVECAPTION));
-    bool enabled = IsWindowEnabled(bar.owner);
+    bool ownerEnabled = IsWindowEnabled(bar.owner);
     HGDIOBJ old = SelectObject(hdc, InterfaceFont());
     SetBkMode(hdc, TRANSPARENT);
     for (size_t i = 0; i < bar.keys.size(); ++i) {
         const Key& k = bar.keys[i];
+        bool enabled = ownerEnabled && !Disabled(bar, k);
         bool pressed = static_cast<int>(i) == bar.pressed;
         if (pressed)
             FillRect(hdc, &k.rect, GetSysColorBrush(COLOR_HIGHLIGHT));
@@ -188,6 +197,7 @@ void OpenPopup(HWND hwnd, Bar& bar, int key) {
     request.at = POINT{r.left, r.top};
     request.owner = bar.owner;
     request.exclude = r;
+    request.index = k.menuIndex;
     request.fromMenuBar = true;
     HWND owner = bar.owner;
     UINT chosen = RunMenuLoop(request);
@@ -201,7 +211,7 @@ void OpenPopup(HWND hwnd, Bar& bar, int key) {
 
 void OnDown(HWND hwnd, Bar& bar, POINT p) {
     int key = KeyAt(bar, p);
-    if (key < 0 || !IsWindowEnabled(bar.owner))
+    if (key < 0 || !IsWindowEnabled(bar.owner) || Disabled(bar, bar.keys[static_cast<size_t>(key)]))
         return;
     bar.pressed = key;
     InvalidateRect(hwnd, nullptr, TRUE);
@@ -240,6 +250,21 @@ LRESULT SubmenuById(const Bar& bar, LPARAM id) {
         if (it.submenu && it.id == static_cast<UINT>(id))
             return reinterpret_cast<LRESULT>(it.submenu);
     return reinterpret_cast<LRESULT>(GetSubMenu(bar.menu, static_cast<int>(id)));
+}
+
+LRESULT EnableKey(HWND hwnd, Bar& bar, UINT command, bool enable) {
+    for (Key& k : bar.keys) {
+        if (k.command != command)
+            continue;
+        if (k.button)
+            k.disabled = !enable;
+        else
+            EnableMenuItem(bar.menu, static_cast<UINT>(k.menuIndex),
+                           MF_BYPOSITION | (enable ? MF_ENABLED : MF_GRAYED));
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return TRUE;
+    }
+    return FALSE;
 }
 
 LRESULT BarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -282,6 +307,13 @@ LRESULT BarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return reinterpret_cast<LRESULT>(bar->menu);
     case SHCMBM_GETSUBMENU:
         return SubmenuById(*bar, lParam);
+    case TB_ENABLEBUTTON:
+        return EnableKey(hwnd, *bar, static_cast<UINT>(wParam), LOWORD(lParam) != 0);
+    case TB_GETITEMRECT:
+        if (wParam >= bar->keys.size() || !lParam)
+            return FALSE;
+        *reinterpret_cast<RECT*>(lParam) = bar->keys[wParam].rect;
+        return TRUE;
     case TB_SETTOOLTIPS: {
         bar->tips.clear();
         auto* texts = reinterpret_cast<LPCTSTR*>(lParam);

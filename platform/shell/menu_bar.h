@@ -30,10 +30,17 @@ using PSHMENUBARINFO = SHMENUBARINFO*;
 // The bar's messages: its menu (the top level), the submenu of a top-level
 // item by id (lParam), and the tool tips of its buttons (wParam texts in the
 // array at lParam; the texts go to the buttons from the last one backwards, so
-// that a leading text without a button is left over).
+// that a leading text without a button is left over). TB_ENABLEBUTTON enables
+// (LOWORD(lParam) TRUE) or disables the soft key or button of the command
+// wParam; a soft key's state is its menu item's, so EnableMenuItem on the
+// bar's menu does the same once the bar is repainted. TB_GETITEMRECT gives the
+// rectangle (client coordinates) of the key or button at position wParam,
+// soft keys first. Both answer FALSE when there is no such key.
 constexpr UINT SHCMBM_GETSUBMENU = WM_USER + 401;
 constexpr UINT SHCMBM_GETMENU = WM_USER + 402;
 constexpr UINT TB_SETTOOLTIPS = WM_USER + 81;
+constexpr UINT TB_ENABLEBUTTON = WM_USER + 1;
+constexpr UINT TB_GETITEMRECT = WM_USER + 29;
 
 // Creates the bar for hwndParent from the menu resource nToolBarId (or an
 // empty bar with SHCMBF_EMPTYBAR); a window has at most one bar, and a second
