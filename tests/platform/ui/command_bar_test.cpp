@@ -17,7 +17,7 @@ using namespace testui;
 
 namespace {
 
-class BarFrame : public CFrameWnd {
+class CommandFrame : public CFrameWnd {
 public:
     CCommandBar bar;
     std::vector<UINT> commands;
@@ -27,15 +27,15 @@ public:
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(BarFrame, CFrameWnd)
-ON_COMMAND_RANGE(ID_LEECH, ID_LEECH, &BarFrame::OnCommandRange)
-ON_COMMAND_RANGE(ID_ABOUT, ID_ABOUT, &BarFrame::OnCommandRange)
+BEGIN_MESSAGE_MAP(CommandFrame, CFrameWnd)
+ON_COMMAND_RANGE(ID_LEECH, ID_LEECH, &CommandFrame::OnCommandRange)
+ON_COMMAND_RANGE(ID_ABOUT, ID_ABOUT, &CommandFrame::OnCommandRange)
 END_MESSAGE_MAP()
 
 class CommandBarTest : public UiTest {
 protected:
     void SetUp() override {
-        frame = new BarFrame; // deletes itself with its window
+        frame = new CommandFrame; // deletes itself with its window
         ASSERT_TRUE(frame->Create(nullptr, u"Owner", WS_VISIBLE));
         ASSERT_TRUE(frame->bar.Create(frame, 0x50002800, AFX_IDW_TOOLBAR));
         ASSERT_TRUE(frame->bar.InsertMenuBar(IDR_FRAME, 0xFFFF));
@@ -68,7 +68,7 @@ protected:
         return CString(text, n);
     }
 
-    BarFrame* frame = nullptr;
+    CommandFrame* frame = nullptr;
     static constexpr int kLeech = 2, kAboutButton = 3;
 };
 
