@@ -87,7 +87,7 @@ RECT Screen::Bounds() const {
 
 RECT Screen::WorkArea() const {
     auto lock = Manager().Lock();
-    return RECT{0, Scale(kBarHeight), m_width, m_height - Scale(kBarHeight)};
+    return RECT{0, m_titleBarVisible ? Scale(kBarHeight) : 0, m_width, m_height - Scale(kBarHeight)};
 }
 
 RECT Screen::TitleBarRect() const {

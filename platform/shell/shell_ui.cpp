@@ -47,12 +47,6 @@ BOOL SHFullScreen(HWND hwnd, DWORD state) {
         Screen::Get().SetTitleBarVisible(false);
     else if (state & SHFS_SHOWTASKBAR)
         Screen::Get().SetTitleBarVisible(true);
-    if (HWND bar = SHFindMenuBar(hwnd)) {
-        if (state & SHFS_HIDESIPBUTTON)
-            ShowWindow(bar, SW_HIDE);
-        else if (state & SHFS_SHOWSIPBUTTON)
-            ShowWindow(bar, SW_SHOWNOACTIVATE);
-    }
     return TRUE;
 }
 

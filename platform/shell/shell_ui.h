@@ -39,8 +39,12 @@ constexpr DWORD SHFS_HIDESIPBUTTON = 0x0008;
 constexpr DWORD SHFS_SHOWSTARTICON = 0x0010;
 constexpr DWORD SHFS_HIDESTARTICON = 0x0020;
 
-// The task bar is the title bar; the input panel's button lives on the menu
-// bar, so hiding it hides the window's menu bar.
+// The task bar is the title bar: hiding it gives its place to the work area,
+// showing it takes it back (windows are not moved: the caller moves its own).
+// Hiding wins when both are asked. The screen has no input-panel button (the
+// keyboard types directly) and no start icon (there is no start menu), so
+// their bits are accepted and change nothing; the menu bar stays as it is.
+// FALSE for a window that does not exist.
 BOOL SHFullScreen(HWND hwnd, DWORD state);
 
 enum SIPSTATE { SIP_UP = 0, SIP_DOWN, SIP_FORCEDOWN, SIP_UNCHANGED, SIP_INPUTDIALOG };
