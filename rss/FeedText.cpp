@@ -3,8 +3,12 @@
 #include "app/TextUtils.h"
 #include "platform/core/compare.h"
 #include "platform/net/wininet.h"
+#include "rss/FeedMessages.h"
 
 namespace {
+
+// How feed names are folded before they are compared.
+constexpr DWORD kFeedNameFolding = NORM_IGNORECASE | NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH;
 
 // Splits the URL; FALSE when it cannot be split.
 bool SplitUrl(LPCTSTR url, CString& server, CString& object, CString& fileName) {
@@ -27,9 +31,19 @@ bool SplitUrl(LPCTSTR url, CString& server, CString& object, CString& fileName) 
 } // namespace
 
 int CompareFeedNames(LPCTSTR first, LPCTSTR second) {
-    return CompareString(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE | NORM_IGNOREKANATYPE | NORM_IGNOREWIDTH,
-                         first ? first : u"", -1, second ? second : u"", -1) -
+    return CompareString(LOCALE_SYSTEM_DEFAULT, kFeedNameFolding, first ? first : u"", -1,
+                         second ? second : u"", -1) -
            CSTR_EQUAL;
+}
+
+std::u16string FeedNameKey(const CString& name) {
+    return platform::FoldForComparison(name.view(), kFeedNameFolding);
+}
+
+CString ProductAddress(LPCTSTR path) {
+    CString server;
+    server.LoadString(IDS_RSS_PRODUCT_SERVER);
+    return server + path;
 }
 
 CString TitleFromHtml(LPCTSTR text, int limit) {

@@ -1,6 +1,9 @@
 // Text helpers of the feed reader: names compared as the feed tree compares
-// them, a plain title from HTML, and file names made from URLs.
+// them, the product's web addresses, a plain title from HTML, and file names
+// made from URLs.
 #pragma once
+
+#include <string>
 
 #include "platform/core/cstring.h"
 #include "platform/core/types.h"
@@ -9,6 +12,12 @@
 // orders the two texts, ignoring case, kana type and width.
 int CompareFeedNames(LPCTSTR first, LPCTSTR second);
 inline BOOL IsSameFeedName(LPCTSTR first, LPCTSTR second) { return CompareFeedNames(first, second) == 0; }
+// The name as that comparison sees it: two names are the same exactly when
+// their keys are equal.
+std::u16string FeedNameKey(const CString& name);
+
+// The product's web server followed by the path.
+CString ProductAddress(LPCTSTR path);
 
 // The text without its tags, entities and line breaks, at most limit - 2
 // characters (a limit of 0 means 255); "No Title" for an empty text.

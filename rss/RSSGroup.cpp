@@ -1,5 +1,7 @@
 #include "rss/RSSGroup.h"
 
+#include <climits>
+
 #include "rss/FeedSort.h"
 #include "rss/FeedText.h"
 #include "rss/RSSManager.h"
@@ -34,11 +36,8 @@ BOOL CRSSGroup::AddGroup(CRSSGroup* group) {
 
 CString CRSSGroup::MakeUniqueName(const CString& name) const {
     CString unique = name;
-    for (int counter = 1; IsNameUsed(unique); ++counter) {
-        CString next;
-        next.Format(u"%s%i", unique.GetString(), counter);
-        unique = next;
-    }
+    FindUniqueName(
+        unique, [this](const CString& candidate) { return IsNameUsed(candidate); }, INT_MAX);
     return unique;
 }
 
@@ -97,6 +96,13 @@ int CRSSGroup::CountChecked() const {
     for (POSITION pos = m_pSites.GetHeadPosition(); pos;)
         count += m_pSites.GetNext(pos)->m_bChecked ? 1 : 0;
     return count;
+}
+
+int CRSSGroup::GetDepth() const {
+    int depth = 0;
+    for (const CRSSGroup* group = m_pParent; group; group = group->m_pParent)
+        ++depth;
+    return depth;
 }
 
 BOOL CRSSGroup::Takes(BOOL childChecked) const { return this != RSSManager.m_pCurrentGroup || childChecked; }

@@ -6,15 +6,26 @@
 #pragma once
 
 #include <atomic>
+#include <vector>
 
 #include "platform/core/geometry.h"
 #include "platform/core/list.h"
 
 class CArchive;
 class CRSSSite;
+struct OpmlOutline;
+
+namespace platform::shell {
+class XmlDocument;
+class XmlElement;
+} // namespace platform::shell
 
 class CRSSGroup {
 public:
+    // Groups nest at most this deep below the root (the feed state file
+    // refuses deeper ones).
+    static constexpr int MaxDepth = 255;
+
     // An empty name becomes "Brisvane".
     CRSSGroup(CRSSGroup* parent, LPCTSTR name);
     ~CRSSGroup();
@@ -31,6 +42,9 @@ public:
     // The name, or it with "1", then "12", "123"... appended until no child
     // bears it.
     CString MakeUniqueName(const CString& name) const;
+    // The same rule over any test of the names in use; FALSE when the name
+    // would grow beyond maxLength characters.
+    template <class IsUsed> static BOOL FindUniqueName(CString& name, IsUsed isUsed, int maxLength);
     BOOL IsNameUsed(LPCTSTR name) const;
     BOOL IsNamed(LPCTSTR name) const;
 
@@ -40,6 +54,8 @@ public:
     void DeleteChecked();
     void MarkForDeletion();
     int CountChecked() const;
+    // How many groups are above this one (0 for the root).
+    int GetDepth() const;
 
     // By the selection rule: the taking sites stop their fetches.
     void Cancel();
@@ -57,6 +73,12 @@ public:
     // The group record of the feed state file, with everything below it.
     void Serialize(CArchive& ar, int depth = 0);
 
+    // OPML: an outline of this group under the parent, holding the taking
+    // sites and subgroups; and new children made from the outlines of an
+    // import that was checked whole (rss/OpmlOutline.h).
+    BOOL ToOpml(platform::shell::XmlDocument& document, platform::shell::XmlElement* parent) const;
+    BOOL ImportOutlines(const std::vector<OpmlOutline>& outlines);
+
     CString m_sName;
     CRSSGroup* m_pParent;
     BOOL m_bChecked = FALSE;
@@ -70,3 +92,14 @@ private:
 
     static inline std::atomic<LONG> s_nLive = 0;
 };
+
+template <class IsUsed> BOOL CRSSGroup::FindUniqueName(CString& name, IsUsed isUsed, int maxLength) {
+    for (int counter = 1; isUsed(name); ++counter) {
+        CString next;
+        next.Format(u"%s%i", name.GetString(), counter);
+        if (next.GetLength() > maxLength)
+            return FALSE;
+        name = next;
+    }
+    return TRUE;
+}

@@ -1,22 +1,17 @@
 #include "rss/RSSManager.h"
 
+#include "app/BrisvaneApp.h"
 #include "app/Options.h"
 #include "app/XMLElement.h"
 #include "platform/fs/file.h"
 #include "platform/fs/folder.h"
 #include "rss/FeedFormat.h"
 #include "rss/FeedMessages.h"
+#include "rss/FeedText.h"
 #include "rss/RSSDateParser.h"
 #include "ui/Skin.h"
 
 namespace {
-
-// The product's web server, and a page or feed on it.
-CString ProductAddress(LPCTSTR path) {
-    CString server;
-    server.LoadString(IDS_RSS_PRODUCT_SERVER);
-    return server + path;
-}
 
 // A built-in site: its feed on the product's server, its name from the skin,
 // and the starter news file of the data folder ("<starter>.dat") when there is one.
@@ -92,7 +87,16 @@ BOOL CRSSManager::OpenXmlFile(LPCTSTR path, BOOL bSearchResult) {
     int format = feedRssOther;
     CString text;
     const std::unique_ptr<CXMLElement> root = LoadFeedDocument(path, format, text);
-    if (!root || format == feedOpml || bSearchResult)
+    if (!root)
+        return FALSE;
+    if (format == feedOpml) {
+        CString reason;
+        if (ImportOpml(root.get(), bSearchResult, reason))
+            return TRUE;
+        theApp.Message(MSG_ERROR, u"The OPML file %s was not imported: %s.", path, reason);
+        return FALSE;
+    }
+    if (bSearchResult)
         return FALSE;
     auto site = std::make_unique<CRSSSite>(m_pCurrentGroup);
     site->m_nFormat = format;

@@ -45,6 +45,13 @@ public:
     // file; a search result takes only OPML.
     BOOL OpenXmlFile(LPCTSTR path, BOOL bSearchResult);
 
+    // OPML: the current group's selection written as an outline to a file,
+    // and an outline document read into the current group, or for a search
+    // result into a new group of the root. A document that cannot be imported
+    // whole imports nothing and gives FALSE with the reason.
+    BOOL ExportOpml(LPCTSTR path);
+    BOOL ImportOpml(const CXMLElement* root, BOOL bSearchResult, CString& reason);
+
     void SetupNewsSite();
     void SetupGuideSite();
 

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr DWORD kStateVersion = 17;
-constexpr int kMaxGroupDepth = 256; // deeper nesting is a damaged file, never a deep recursion
 
 // A file key goes into three file names: only the characters of a GUID's
 // text keep it there.
@@ -142,7 +141,8 @@ void CRSSManager::Serialize(CArchive& ar) {
 }
 
 void CRSSGroup::Serialize(CArchive& ar, int depth) {
-    if (depth >= kMaxGroupDepth)
+    // Deeper nesting is a damaged file, never a deep recursion.
+    if (depth > MaxDepth)
         AfxThrowArchiveException(CArchiveException::badSchema);
     if (ar.IsStoring()) {
         if (m_sName.IsEmpty() && !m_pParent)

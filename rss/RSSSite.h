@@ -18,6 +18,11 @@ class CRSSGroup;
 class CRSSItem;
 class CXMLElement;
 
+namespace platform::shell {
+class XmlDocument;
+class XmlElement;
+} // namespace platform::shell
+
 class CRSSSite {
 public:
     // Fetch states.
@@ -87,6 +92,12 @@ public:
 
     // The site record of the feed state file.
     void Serialize(CArchive& ar);
+
+    // OPML: an outline of the site under the parent, with every address and
+    // channel text it carries; and those texts read from an outline (FALSE
+    // for another element).
+    BOOL ToOpml(platform::shell::XmlDocument& document, platform::shell::XmlElement* parent) const;
+    BOOL FromOutline(const CXMLElement* element);
 
     DWORD m_tLastCheck; // tick count of creation or of the last due check
     std::unique_ptr<CRSSImage> m_pImage;
