@@ -122,6 +122,7 @@ int CBrisvaneApp::ExitInstance() {
         // after its last one is saved here.
         DownloadGroups.SaveGroups(FALSE);
         Options.Save();
+        RSSManager.StopRequests();
         RSSManager.SaveState();
     }
     // Nothing may run against the global objects once they are destroyed.

@@ -5,6 +5,7 @@
 #include "downloads/Downloads.h"
 #include "platform/shell/menu_bar.h"
 #include "res/resource.h"
+#include "rss/RSSManager.h"
 
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
 ON_WM_CREATE()
@@ -12,6 +13,7 @@ ON_WM_COPYDATA()
 ON_COMMAND(ID_APP_EXIT, &CMainFrame::OnExit)
 ON_COMMAND(IDOK, &CMainFrame::OnExit)
 ON_MESSAGE(WM_LOG_LINE, &CMainFrame::OnLogLine)
+ON_MESSAGE(WM_QUEUE_DUE_FEEDS, &CMainFrame::OnQueueDueFeeds)
 END_MESSAGE_MAP()
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
@@ -60,5 +62,10 @@ void CMainFrame::OnExit() {
 
 LRESULT CMainFrame::OnLogLine(WPARAM, LPARAM lParam) {
     TakeLogLine(lParam);
+    return 0;
+}
+
+LRESULT CMainFrame::OnQueueDueFeeds(WPARAM, LPARAM) {
+    RSSManager.QueueDueSites();
     return 0;
 }

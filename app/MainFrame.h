@@ -19,6 +19,8 @@ public:
     afx_msg void OnExit();
     // No view shows log lines yet: each is taken and dropped.
     afx_msg LRESULT OnLogLine(WPARAM wParam, LPARAM lParam);
+    // The fetch pump asks for the feeds whose reload is due to be queued.
+    afx_msg LRESULT OnQueueDueFeeds(WPARAM wParam, LPARAM lParam);
 
     DECLARE_MESSAGE_MAP()
 };

@@ -15,6 +15,9 @@ constexpr UINT WM_CHILDVIEW_COMMAND = 0x47A;
 // current, or 0 or -1 for any) and repaint, 2 repaint, 3 open again the feed
 // the item view shows.
 constexpr UINT WM_VIEW_REFRESH = 0x47B;
+// Posted by the feed fetch pump while fetches are pending: the user-interface
+// thread, which owns the feed tree, queues the feeds whose reload is due.
+constexpr UINT WM_QUEUE_DUE_FEEDS = 0x47C;
 
 // A copy of the line on the heap, for WM_LOG_LINE.
 inline LPARAM LogLineParam(const CString& line) { return reinterpret_cast<LPARAM>(new CString(line)); }

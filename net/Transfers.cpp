@@ -162,6 +162,8 @@ void CTransfers::OnRun() {
         TransferFiles.CommitDeferred();
         if (!m_bThread || platform::StopRequested())
             break;
+        // Without the transfers lock: the pump pauses between the fetches it starts.
+        RSSManager.RunQueue();
 
         {
             CSingleLock lock(&m_pSection, TRUE);

@@ -2,6 +2,9 @@
 
 #include <climits>
 
+#include "app/BrisvaneApp.h"
+#include "app/Options.h"
+#include "rss/FeedMessages.h"
 #include "rss/FeedSort.h"
 #include "rss/FeedText.h"
 #include "rss/RSSManager.h"
@@ -117,6 +120,36 @@ void CRSSGroup::Cancel() {
         CRSSGroup* group = m_pGroups.GetNext(pos);
         if (Takes(group->m_bChecked))
             group->Cancel();
+    }
+}
+
+namespace {
+
+// FALSE, with the log line, once the pending list is longer than its limit.
+BOOL QueueHasRoom() {
+    const DWORD limit = Options.RSS.dwQueueMax;
+    if (RSSManager.GetPendingCount() <= static_cast<INT_PTR>(limit))
+        return TRUE;
+    theApp.Message(MSG_ERROR, IDS_RSS_QUEUE_FULL, limit);
+    return FALSE;
+}
+
+} // namespace
+
+void CRSSGroup::Reload() {
+    for (POSITION pos = m_pSites.GetHeadPosition(); pos;) {
+        CRSSSite* site = m_pSites.GetNext(pos);
+        if (!QueueHasRoom())
+            return;
+        if (Takes(site->m_bChecked))
+            site->Reload();
+    }
+    for (POSITION pos = m_pGroups.GetHeadPosition(); pos;) {
+        CRSSGroup* group = m_pGroups.GetNext(pos);
+        if (!QueueHasRoom())
+            return;
+        if (Takes(group->m_bChecked))
+            group->Reload();
     }
 }
 

@@ -59,6 +59,10 @@ public:
 
     // By the selection rule: the taking sites stop their fetches.
     void Cancel();
+    // By the selection rule: the taking sites are reloaded. Before each child
+    // the pending list is held against "RSS.dwQueueMax": once it is longer,
+    // the walk of this group ends with a log line.
+    void Reload();
     // Every site below with a reload interval that is due is queued.
     void QueueDueSites();
 

@@ -119,10 +119,12 @@ void CRSSManager::SetupGuideSite() {
                      u"BrisvaneGuide.xml", 0, u"BrisvaneGuide");
 }
 
-void CRSSManager::AddPending(CRSSSite* site) {
+BOOL CRSSManager::AddPending(CRSSSite* site) {
     CSingleLock lock(&m_pSection, TRUE);
-    if (!m_bTerminating)
-        m_pPending.AddHead(site);
+    if (m_bTerminating)
+        return FALSE;
+    m_pPending.AddHead(site);
+    return TRUE;
 }
 
 void CRSSManager::RemovePending(CRSSSite* site) {

@@ -4,7 +4,12 @@
 // of sites waiting for a fetch, and the feed state file that keeps all of it.
 //
 // The tree is used on the user-interface thread; the lock guards the fetch
-// lists and the operations that say so.
+// lists and the operations that say so. Fetches run on threads of their own:
+// a worker touches a site only while the lock is held and the site is on one
+// of the fetch lists (a site leaves them under the lock when it is destroyed),
+// and only its fetch state (status, retries, cancel flag, last download, files).
+// The lock is taken inside the transfers lock, never the other way round, so
+// nothing that holds it starts the Transfers thread.
 #pragma once
 
 #include <atomic>
@@ -16,6 +21,7 @@
 #include "rss/RSSSite.h"
 
 class CArchive;
+class CRSSRequest;
 class CXMLElement;
 
 class CRSSManager {
@@ -61,13 +67,37 @@ public:
     BOOL SaveState();
     void Serialize(CArchive& ar);
 
-    // The sites waiting for a fetch: the last one queued comes first.
-    void AddPending(CRSSSite* site);
+    // The sites waiting for a fetch: the last one queued comes first. Adding
+    // one is refused (FALSE) once shut-down has begun; the caller then starts
+    // the Transfers thread, whose pass fetches them, without the lock.
+    BOOL AddPending(CRSSSite* site);
     void RemovePending(CRSSSite* site);
     INT_PTR GetPendingCount() const;
     // The sites whose fetch has started.
     void AddDownloading(CRSSSite* site);
     void RemoveDownloading(CRSSSite* site);
+    // The running requests; FALSE (not listed) once shut-down has begun.
+    BOOL AddRequest(CRSSRequest* request);
+    void RemoveRequest(CRSSRequest* request);
+    INT_PTR GetRequestCount() const;
+
+    // Fetching. The Reload command on the current group's taking sites, with
+    // the network and the Transfers thread started for them.
+    void ReloadSelected();
+    // Queues the What's New site and the current group's sites whose reload is due.
+    void QueueDueSites();
+    // The fetch pump of the Transfers thread: starts queued fetches, at most
+    // "RSS.dwRM" at a time, the last one queued first.
+    void RunQueue();
+    // The end of the fetch of the site with that file key: its status, a
+    // retry after a failure, and a download that passed its check put in
+    // place of the news file.
+    void OnRequestDone(const CString& fileKey, DWORD status);
+    // A fetched file of up to 80 KB must be a feed document of a known format.
+    BOOL ValidateDownload(LPCTSTR path);
+    // At exit: refuses new fetches and ends the running ones, giving them 5 s
+    // to finish by themselves.
+    void StopRequests();
 
     // Called by a record that is being destroyed: the current site or group
     // never points at a record that is gone.
@@ -79,6 +109,8 @@ public:
     BOOL m_bTerminating = FALSE;
     CList<CRSSSite*, CRSSSite*> m_pPending;
     CList<CRSSSite*, CRSSSite*> m_pDownloading;
+    CList<CRSSRequest*, CRSSRequest*> m_pRequests;
+    CEvent m_pStopEvent;    // set when the last request leaves after shut-down began
     CString m_sLoadedGroup; // the current group's name as the state file had it
     CString m_sLoadedSite;  // the current site's name as the state file had it
     CString m_sStateFile;
@@ -96,6 +128,9 @@ public:
     BOOL m_bSitesFirst = TRUE;
 
 private:
+    // The What's New site, the current site and the guide site show their feed.
+    BOOL IsShownSite(const CRSSSite* site) const;
+
     // What the state file holds, moved out of the manager and back, so that
     // a file is read into a fresh tree and only a whole one replaces it.
     struct Persisted;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/Options.h"
+#include "net/Transfers.h"
 #include "platform/core/guid.h"
 #include "platform/core/random.h"
 #include "platform/core/scan.h"
@@ -12,6 +13,7 @@
 #include "rss/FeedText.h"
 #include "rss/RSSItem.h"
 #include "rss/RSSManager.h"
+#include "rss/RSSRequest.h"
 
 namespace {
 
@@ -59,31 +61,41 @@ CString CRSSSite::MakeFileKey() {
     return CString(text);
 }
 
-CString CRSSSite::CacheFile(LPCTSTR pattern) const {
+CString CRSSSite::CacheFile(LPCTSTR pattern, const CString& fileKey) {
     CString path;
-    path.Format(pattern, Options.RSS.strCachePath.Get().GetString(), m_sFileKey.GetString());
+    path.Format(pattern, Options.RSS.strCachePath.Get().GetString(), fileKey.GetString());
     return path;
 }
 
+CString CRSSSite::DownloadFileOf(const CString& fileKey) { return CacheFile(kDownloadFilePattern, fileKey); }
+
+CString CRSSSite::NewsFileOf(const CString& fileKey) { return CacheFile(kNewsFilePattern, fileKey); }
+
 void CRSSSite::MakePaths() {
     m_sDownloadFile = CacheFile(kDownloadFilePattern);
-    m_sNewsFile = CacheFile(u"%s\\%s.vrnf");
+    m_sNewsFile = CacheFile(kNewsFilePattern);
     m_sReadList = CacheFile(u"%s\\%s.dat");
 }
 
 void CRSSSite::ResetStatus() {
+    CSingleLock lock(&RSSManager.m_pSection, TRUE);
     if (m_nStatus == statusFetching || m_nStatus == statusQueued)
         m_nStatus = statusIdle;
 }
 
 void CRSSSite::Queue() {
-    if (m_nStatus == statusFetching || m_nStatus == statusQueued)
-        return;
-    m_nStatus = statusQueued;
-    RSSManager.AddPending(this);
+    {
+        CSingleLock lock(&RSSManager.m_pSection, TRUE);
+        if (m_nStatus == statusFetching || m_nStatus == statusQueued || !RSSManager.AddPending(this))
+            return;
+        m_nStatus = statusQueued;
+    }
+    // Without the manager's lock, which is taken inside the transfers lock.
+    Transfers.StartThread();
 }
 
 void CRSSSite::Cancel() {
+    CSingleLock lock(&RSSManager.m_pSection, TRUE);
     if (m_nStatus == statusFetching || m_nStatus == statusQueued) {
         m_bCancel = TRUE;
         m_nStatus = statusIdle;
@@ -91,9 +103,23 @@ void CRSSSite::Cancel() {
 }
 
 void CRSSSite::Reload() {
-    m_nRetries = 0;
-    m_bCancel = FALSE;
+    {
+        CSingleLock lock(&RSSManager.m_pSection, TRUE);
+        m_nRetries = 0;
+        m_bCancel = FALSE;
+    }
     Queue();
+}
+
+void CRSSSite::StartRequest() {
+    if (!m_sFeedURL.IsEmpty() && m_sFeedURL.Left(4).CompareNoCase(u"http") != 0)
+        m_sFeedURL = u"http://" + m_sFeedURL;
+    if (m_sFeedURL.IsEmpty() || !CRSSRequest::Create(this)) {
+        m_nStatus = statusFailed;
+        RSSManager.RemoveDownloading(this);
+        return;
+    }
+    m_nStatus = statusFetching;
 }
 
 DWORD CRSSSite::GetInterval() const {

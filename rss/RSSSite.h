@@ -42,11 +42,16 @@ public:
     // How many sites exist.
     static LONG GetLiveCount() { return s_nLive; }
 
-    // Fetch state.
+    // Fetch state, changed under the feed manager's lock.
     void ResetStatus(); // a fetching or queued site becomes idle
-    void Queue();       // a site not yet fetching or queued joins the pending list
+    void Queue();       // a site not yet fetching or queued joins the pending list, unless shut-down began
     void Cancel();      // a fetching or queued site becomes idle, its fetch to be ignored
     void Reload();      // a fresh round of tries, queued
+    // Starts the fetch of a site on the fetching list, giving a feed URL
+    // without a scheme "http://"; a site without a feed URL, or whose request
+    // cannot start, fails and leaves the list. Called with the manager's lock
+    // held, so that the request cannot report back before the site is fetching.
+    void StartRequest();
 
     // The reload interval in milliseconds; a longer time to live of the feed wins.
     DWORD GetInterval() const;
@@ -149,11 +154,16 @@ public:
 
     // The three paths from the cache folder and the file key.
     void MakePaths();
+    // The fetch target and the news file of the site with that file key.
+    static CString DownloadFileOf(const CString& fileKey);
+    static CString NewsFileOf(const CString& fileKey);
 
 private:
     // A path of the pattern's form, made of the cache folder and the file key.
-    CString CacheFile(LPCTSTR pattern) const;
+    static CString CacheFile(LPCTSTR pattern, const CString& fileKey);
+    CString CacheFile(LPCTSTR pattern) const { return CacheFile(pattern, m_sFileKey); }
     static constexpr TCHAR kDownloadFilePattern[] = u"%s\\Temp\\%s.vrnf";
+    static constexpr TCHAR kNewsFilePattern[] = u"%s\\%s.vrnf";
     static CString MakeFileKey();
     // A new item read by the reader of the site's format; FALSE for a format
     // without items.

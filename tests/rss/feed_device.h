@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Options.h"
+#include "net/Transfers.h"
 #include "platform/core/utf8.h"
 #include "platform/fs/cfile.h"
 #include "platform/fs/folder.h"
@@ -43,9 +44,15 @@ protected:
         // Log lines go to the log file, without time stamps, for the tests that read it.
         Options.General.bGenerateLog = TRUE;
         Options.General.bShowTimeStamp = FALSE;
+        // Queued sites wait: the fetch pump starts nothing unless a test lets it.
+        Options.RSS.dwRM = 0;
         ResetManager();
     }
-    ~FeedDevice() override { ResetManager(); }
+    ~FeedDevice() override {
+        ResetManager();
+        // With nothing pending, the Transfers thread that a queued site started ends.
+        Transfers.StopThread();
+    }
 
     static void ResetManager() {
         RSSManager.m_pRoot->DeleteChildren();
@@ -65,6 +72,7 @@ protected:
         RSSManager.m_sLoadedGroup.Empty();
         RSSManager.m_sLoadedSite.Empty();
         RSSManager.m_sStateFile.Empty();
+        RSSManager.m_bTerminating = FALSE;
     }
 
     // The tree's root, and children added to a group under unique names.
