@@ -27,6 +27,9 @@ struct Clipboard {
     std::optional<std::u16string> lastExchanged; // the text last read from or written to the desktop
     bool textChanged = false;                    // CF_UNICODETEXT set while open
 
+    // What is on the clipboard when the program ends is freed with it.
+    ~Clipboard() { Clear(); }
+
     bool OpenHere() const { return openBy == std::this_thread::get_id(); }
 
     void Clear() {

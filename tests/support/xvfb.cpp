@@ -10,6 +10,22 @@
 
 namespace testsupport {
 
+bool XvfbInstalled() {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        std::string folder = folders.substr(start, end - start);
+        if (!folder.empty() && access((folder + "/Xvfb").c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 XvfbServer::XvfbServer(int width, int height) {
     int fds[2];
     if (pipe(fds) != 0)

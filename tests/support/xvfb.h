@@ -10,6 +10,9 @@
 
 namespace testsupport {
 
+// Whether the Xvfb program is there to start.
+bool XvfbInstalled();
+
 class XvfbServer {
 public:
     // width by height at 24 bits per pixel.

@@ -11,14 +11,13 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <thread>
 
+#include "desktop.h"
 #include "platform/display/display.h"
 #include "platform/display/test_driver.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/window.h"
-#include "tests/support/xvfb.h"
 
 namespace {
 
@@ -47,7 +46,11 @@ struct Capture {
     Display* x = nullptr;
     Window window = 0;
     Capture() {
-        SDL_Window* sdl = SDL_GetWindowFromID(1);
+        // The display's window: the one SDL window there is (other tests may
+        // have opened and closed some before, so its number is not known).
+        SDL_Window* sdl = nullptr;
+        for (Uint32 id = 1; id < 64 && !sdl; ++id)
+            sdl = SDL_GetWindowFromID(id);
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (sdl && SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11) {
@@ -77,24 +80,13 @@ struct Capture {
     }
 };
 
-// Runs the message loop until the condition holds or many rounds have passed.
-template <class Condition> bool PumpUntil(Condition done) {
-    for (int round = 0; round < 500 && !done(); ++round) {
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-}
-
 } // namespace
 
 TEST(SdlDisplay, AWindowDrawnHereShowsOnTheDesktop) {
-    testsupport::XvfbServer server(640, 720);
-    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    testsupport::XvfbServer* server = testdisplay::SharedXvfb();
+    if (!server)
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_FALSE(server->Display().empty()) << "Xvfb did not start";
     unsetenv("BRISVANE_DISPLAY");
     auto display = platform::display::CreateDefaultDisplay(480, 640);
     ASSERT_TRUE(display);
@@ -112,7 +104,7 @@ TEST(SdlDisplay, AWindowDrawnHereShowsOnTheDesktop) {
     ASSERT_NE(w, nullptr);
     Capture capture;
     ASSERT_NE(capture.x, nullptr);
-    EXPECT_TRUE(PumpUntil([&] {
+    EXPECT_TRUE(testdisplay::PumpUntil([&] {
         InvalidateRect(w, nullptr, FALSE); // until the window is mapped, frames may be lost
         return capture.At(100, 150) == kPaint;
     }));
@@ -136,7 +128,7 @@ TEST(SdlDisplay, AWindowDrawnHereShowsOnTheDesktop) {
     up.type = SDL_MOUSEBUTTONUP;
     SDL_PushEvent(&down);
     SDL_PushEvent(&up);
-    EXPECT_TRUE(PumpUntil([] { return g_taps > 0; }));
+    EXPECT_TRUE(testdisplay::PumpUntil([] { return g_taps > 0; }));
 
     DestroyWindow(w);
     screen.SetDisplay(platform::display::CreateHeadlessDisplay());
