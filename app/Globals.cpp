@@ -5,7 +5,9 @@
 #include "downloads/DownloadGroups.h"
 #include "downloads/Downloads.h"
 #include "downloads/FragmentPool.h"
+#include "net/Handshakes.h"
 #include "net/Network.h"
+#include "net/Security.h"
 #include "net/TransferFile.h"
 #include "net/Transfers.h"
 #include "rss/RSSManager.h"
@@ -17,9 +19,11 @@ CCoolInterface CoolInterface;
 CDownloadGroups DownloadGroups;
 CDownloads Downloads;
 CFragmentPool FragmentPool;
+CHandshakes Handshakes;
 CNetwork Network;
 COptions Options;
 CRSSManager RSSManager;
+CSecurity Security;
 CShellIcons ShellIcons;
 CSkin Skin;
 CTransferFiles TransferFiles;

@@ -5,6 +5,8 @@
 
 #include "app/BrisvaneApp.h"
 #include "net/Network.h"
+#include "net/NetworkMessages.h"
+#include "net/Security.h"
 #include "platform/core/codepage.h"
 #include "platform/core/time.h"
 
@@ -29,6 +31,10 @@ void CConnection::CloseSocket() {
 BOOL CConnection::Connect(const IN_ADDR* address, WORD port) {
     if (m_hSocket != INVALID_SOCKET || !address || !address->s_addr || !port)
         return FALSE;
+    if (Security.IsDenied(address)) {
+        theApp.Message(MSG_ERROR, IDS_SECURITY_OUTGOING_DENIED, platform::FromAnsi(inet_ntoa(*address)));
+        return FALSE;
+    }
 
     SOCKADDR_IN host = {};
     host.sin_port = htons(port);

@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "app/BrisvaneApp.h"
 #include "app/Options.h"
+#include "net/Handshakes.h"
 #include "net/NetworkMessages.h"
 #include "platform/core/codepage.h"
 #include "platform/core/random.h"
@@ -62,6 +64,25 @@ SOCKADDR_IN CNetwork::GetOwnAddress() const {
     return m_pHost;
 }
 
+void CNetwork::SetOwnAddress(const SOCKADDR_IN& host) {
+    std::lock_guard lock(m_pFields);
+    m_pHost = host;
+    m_pHost.sin_family = AF_INET;
+}
+
+BOOL CNetwork::IsListening() const {
+    const SOCKADDR_IN own = GetOwnAddress();
+    return m_bEnabled && own.sin_addr.s_addr && own.sin_port && Handshakes.IsListening();
+}
+
+DWORD CNetwork::GetIncomingUptime() const {
+    const std::time_t first = Handshakes.GetFirstAcceptTime();
+    if (!IsListening() || !first)
+        return 0;
+    const std::time_t now = std::time(nullptr);
+    return now > first ? static_cast<DWORD>(now - first) : 0;
+}
+
 BOOL CNetwork::Connect(BOOL link) {
     if (link && m_bEnabled) {
         if (GetLinkURL().IsEmpty())
@@ -91,6 +112,7 @@ BOOL CNetwork::Connect(BOOL link) {
         std::lock_guard lock(m_pFields);
         m_pHost = own;
     }
+    Handshakes.Listen(); // may move the own port
 
     m_pStopping.ResetEvent();
     m_bLinkWanted = FALSE;
@@ -117,6 +139,7 @@ void CNetwork::Disconnect() {
     }
     if (StopThread())
         theApp.Message(MSG_DEBUG, u"Closing Down Network thread.");
+    Handshakes.Disconnect();
     {
         CSingleLock lock(&m_pSection, TRUE);
         ReleaseLink();

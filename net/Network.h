@@ -1,7 +1,7 @@
 // CNetwork: the on/off switch of the network side. Starting it works out the
-// device's own address and listen port and starts the network thread, which
-// asks the Connection Manager for a data link when one is wanted and watches
-// its status. It also resolves host texts with an optional port and tells
+// device's own address and listen port and starts the listener and the network
+// thread, which asks the Connection Manager for a data link when one is wanted
+// and watches its status. It also resolves host texts with an optional port and tells
 // reserved (private) addresses apart.
 //
 // Any thread may ask IsEnabled, IsLinkUp, Resolve and IsReservedAddress. The
@@ -27,6 +27,11 @@ public:
     CNetwork& operator=(const CNetwork&) = delete;
 
     BOOL IsEnabled() const { return m_bEnabled; }
+    // On, with an own address and port, and the listener's socket open.
+    BOOL IsListening() const;
+    // Seconds since the listener first saw an accepted connection; 0 while not
+    // listening or before the first.
+    DWORD GetIncomingUptime() const;
     // The result of the last status poll of the link connection.
     BOOL IsLinkUp() const { return m_bLinkUp; }
 
@@ -46,6 +51,8 @@ public:
 
     // The device's own address and listen port (network order).
     SOCKADDR_IN GetOwnAddress() const;
+    // Set by the listener to the address and port it listens at.
+    void SetOwnAddress(const SOCKADDR_IN& host);
     // Takes a dotted address ("%i.%i.%i.%i" of four numbers up to 255) as the
     // own address unless it is reserved.
     void SetOwnAddressText(const CString& text);

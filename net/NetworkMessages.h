@@ -1,4 +1,4 @@
-// The string-table ids of the network service's log lines.
+// The string-table ids of the network service's and the listener's log lines.
 #pragma once
 
 #include "platform/core/types.h"
@@ -7,6 +7,12 @@ enum : UINT {
     IDS_NETWORK_DISCONNECTING = 7137,
     IDS_NETWORK_DISCONNECTED = 7138,
     IDS_NETWORK_STARTING = 7139,
+    IDS_SECURITY_OUTGOING_DENIED = 7142,
+    IDS_LISTEN_BIND_FAILED = 7143,
+    IDS_LISTEN_ACCEPTING = 7144,
+    IDS_SECURITY_INCOMING_DENIED = 7146,
+    IDS_HANDSHAKE_ACCEPTED = 7147,
+    IDS_HANDSHAKE_CORRUPT = 7150,
     IDS_NETWORK_LINK_FAILED = 65026,
     IDS_NETWORK_LINK_RELEASE_FAILED = 65027,
     IDS_NETWORK_LINK_WAITING = 65028,

@@ -17,6 +17,13 @@
 
 namespace testnet {
 
+// An address from its dotted text.
+inline IN_ADDR Address(const char* dotted) {
+    IN_ADDR address;
+    address.s_addr = inet_addr(dotted);
+    return address;
+}
+
 // Waits until the condition holds; false when it never does.
 inline bool Eventually(const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

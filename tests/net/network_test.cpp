@@ -13,6 +13,7 @@
 #include "platform/core/thread.h"
 #include "platform/net/connmgr.h"
 #include "tests/net/net_test.h"
+#include "tests/support/host_peer.h"
 #include "tests/support/log_file.h"
 
 namespace {
@@ -20,23 +21,25 @@ namespace {
 constexpr DWORD kThreadPatience = 10000;
 constexpr const char16_t* kFeed = u"http://feeds.example/news.xml";
 
+using testnet::Address;
 using testnet::Eventually;
 using testsupport::Logged;
 
 std::string Dotted(const IN_ADDR& address) { return inet_ntoa(address); }
 
-IN_ADDR Address(const char* dotted) {
-    IN_ADDR address;
-    address.s_addr = inet_addr(dotted);
-    return address;
-}
-
 class NetworkService : public testnet::NetTest {
 protected:
+    // The service listens: at a port nobody else uses, so that it binds at once.
+    void SetUp() override {
+        NetTest::SetUp();
+        m_nSavedPort = Options.Connection.dwIP;
+        Options.Connection.dwIP = testnet::HostListener::FreePort();
+    }
     void TearDown() override {
         Network.Disconnect();
         Network.SetLinkURL(CString());
         platform::SetConnectionStatusForTesting(CONNMGR_STATUS_CONNECTED);
+        Options.Connection.dwIP = m_nSavedPort;
         NetTest::TearDown();
     }
 
@@ -48,6 +51,9 @@ protected:
         Network.SetLinkURL(kFeed);
         EXPECT_TRUE(Network.Connect(TRUE));
     }
+
+private:
+    DWORD m_nSavedPort = 0;
 };
 
 TEST_F(NetworkService, SwitchesOnWithTheOwnAddressAndOffAgain) {
@@ -57,25 +63,28 @@ TEST_F(NetworkService, SwitchesOnWithTheOwnAddressAndOffAgain) {
     EXPECT_FALSE(Network.IsLinkUp());
 
     // The own address is the first address of the device's name, at the listen
-    // port; it stays empty when the name has none.
+    // port; it stays empty when the name has none, and then nothing counts as
+    // listening.
     char name[65] = {};
     ASSERT_EQ(gethostname(name, sizeof name), 0);
     const hostent* entry = gethostbyname(name);
     const SOCKADDR_IN own = Network.GetOwnAddress();
     EXPECT_EQ(own.sin_family, AF_INET);
-    if (entry) {
+    EXPECT_EQ(ntohs(own.sin_port), Options.Connection.dwIP);
+    if (entry)
         EXPECT_EQ(own.sin_addr.s_addr, *reinterpret_cast<const ULONG*>(entry->h_addr_list[0]));
-        EXPECT_EQ(ntohs(own.sin_port), Options.Connection.dwIP);
-    } else {
+    else
         EXPECT_EQ(own.sin_addr.s_addr, 0u);
-    }
+    EXPECT_EQ(Network.IsListening(), entry != nullptr);
 
     EXPECT_TRUE(Network.Connect()); // already on: nothing more happens
     Network.Disconnect();
     EXPECT_FALSE(Network.IsEnabled());
-    EXPECT_EQ(
-        testsupport::LogText(),
-        u"Starting network service ...\r\n\r\nNetwork disconnecting ...\r\nNetwork disconnected.\r\n\r\n");
+    EXPECT_FALSE(Network.IsListening());
+    EXPECT_EQ(testsupport::LogTextUtf8(),
+              "Starting network service ...\r\nAccepting incoming TCP connections on " +
+                  Dotted(own.sin_addr) + " port " + std::to_string(Options.Connection.dwIP) +
+                  ".\r\n\r\nNetwork disconnecting ...\r\nNetwork disconnected.\r\n\r\n");
     EXPECT_EQ(platform::JoinAllThreads(kThreadPatience), 0u); // the network thread has ended
 
     testsupport::ClearLog();

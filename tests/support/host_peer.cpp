@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -69,6 +70,21 @@ std::string HostPeer::ReceiveAll() {
     return all;
 }
 
+bool HostPeer::ReceiveUntilClosed(std::string& data, std::chrono::milliseconds patience) {
+    for (;;) {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(patience.count())) <= 0)
+            return false;
+        char chunk[65536];
+        const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            return true;
+        data.append(chunk, static_cast<size_t>(n));
+    }
+}
+
+bool HostPeer::ClosedNow(std::string& data) { return ReceiveUntilClosed(data, std::chrono::milliseconds(0)); }
+
 void HostPeer::ShutdownSend() { ::shutdown(m_fd, SHUT_WR); }
 
 void HostPeer::Reset() {
@@ -93,6 +109,20 @@ HostListener::HostListener() : m_fd(Check(::socket(AF_INET, SOCK_STREAM, 0), "so
 }
 
 HostListener::~HostListener() { ::close(m_fd); }
+
+std::uint16_t HostListener::FreePort() {
+    int fd = Check(::socket(AF_INET, SOCK_STREAM, 0), "socket");
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0) {
+        ::close(fd);
+        throw std::runtime_error("bind");
+    }
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
 
 HostPeer HostListener::Accept() { return HostPeer(Check(::accept(m_fd, nullptr, nullptr), "accept")); }
 

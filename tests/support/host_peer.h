@@ -2,6 +2,7 @@
 // from the device's socket interface under test).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,12 @@ public:
     std::string Receive(std::size_t size);
     // Reads until the other side closes.
     std::string ReceiveAll();
+    // Reads into `data` until the other side closes (true), or until it has
+    // been silent and open for the whole patience (false).
+    bool ReceiveUntilClosed(std::string& data, std::chrono::milliseconds patience);
+    // Whether the other side has closed, looking only at what is here now;
+    // bytes that wait are read into `data`.
+    bool ClosedNow(std::string& data);
     void ShutdownSend();
     // Closes with a reset instead of an orderly close.
     void Reset();
@@ -40,6 +47,8 @@ public:
     HostListener& operator=(const HostListener&) = delete;
 
     std::uint16_t port() const { return m_port; }
+    // A port that no socket on this host uses at the moment of the call.
+    static std::uint16_t FreePort();
     HostPeer Accept();
 
 private:
