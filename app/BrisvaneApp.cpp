@@ -5,6 +5,7 @@
 #include "app/AboutDlg.h"
 #include "app/MainFrame.h"
 #include "app/Options.h"
+#include "bittorrent/BTClients.h"
 #include "downloads/DownloadGroups.h"
 #include "downloads/Downloads.h"
 #include "net/Network.h"
@@ -112,6 +113,9 @@ int CBrisvaneApp::ExitInstance() {
         CWaitCursor wait;
         Network.Disconnect();
         Transfers.StopThread();
+        // With no thread serving them, the peer connections close while the
+        // transfers and downloads they use are still there.
+        BTClients.Clear();
         RSSManager.m_pNewsSite->Open(FALSE);
         if (RSSManager.m_bSiteOpen && RSSManager.m_pCurrentSite)
             RSSManager.m_pCurrentSite->Open(FALSE);

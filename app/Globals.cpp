@@ -2,6 +2,8 @@
 // built in exactly this order before the entry runs, and destroyed in reverse.
 #include "app/BrisvaneApp.h"
 #include "app/Options.h"
+#include "bittorrent/BTClients.h"
+#include "bittorrent/BTPacket.h"
 #include "downloads/DownloadGroups.h"
 #include "downloads/Downloads.h"
 #include "downloads/FragmentPool.h"
@@ -15,6 +17,8 @@
 #include "ui/ShellIcons.h"
 #include "ui/Skin.h"
 
+CBTClients BTClients;
+CBTPacket::CBTPacketPool BTPacketPool;
 CCoolInterface CoolInterface;
 CDownloadGroups DownloadGroups;
 CDownloads Downloads;

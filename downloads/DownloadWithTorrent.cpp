@@ -4,8 +4,15 @@
 #include <cstring>
 
 #include "app/Options.h"
+#include "bittorrent/BTClient.h"
+#include "bittorrent/BTClients.h"
+#include "bittorrent/BTPacket.h"
+#include "bittorrent/DownloadTransferBT.h"
 #include "downloads/ArchiveFields.h"
+#include "downloads/Download.h"
+#include "downloads/DownloadSource.h"
 #include "downloads/FragmentedFile.h"
+#include "net/UploadTransferBT.h"
 #include "platform/core/random.h"
 #include "platform/core/time.h"
 #include "platform/fs/folder.h"
@@ -30,6 +37,52 @@ CDownloadWithTorrent::CDownloadWithTorrent() {
     platform::DeviceRandom random(GetTickCount());
     for (int i = 0; i < kKeyLength; ++i)
         m_sKey += RandomKeyChar(random);
+}
+
+CDownloadWithTorrent::~CDownloadWithTorrent() { BTClients.CloseDownload(this); }
+
+void CDownloadWithTorrent::CloseUploads() {
+    // Each close takes the upload off the list.
+    while (!m_pUploads.empty())
+        m_pUploads.front()->Close();
+}
+
+CDownloadTransferBT* CDownloadWithTorrent::AttachClient(CBTClient* client) {
+    if (IsMoving() || IsPaused())
+        return nullptr;
+    CDownloadSource* source = m_pSourceFirst;
+    for (; source; source = source->m_pNext)
+        if (source->m_nProtocol == CDownloadSource::kProtocolBT && source->m_bGUID &&
+            std::memcmp(source->m_pGUID, client->m_pPeerID, sizeof(source->m_pGUID)) == 0)
+            break;
+    if (!source) {
+        source = new CDownloadSource(static_cast<CDownload*>(this), client->m_pPeerID,
+                                     &client->m_pHost.sin_addr, ntohs(client->m_pHost.sin_port));
+        source->m_bPushOnly = TRUE;
+        if (!AddSource(source))
+            return nullptr;
+    }
+    if (source->m_pTransfer)
+        return nullptr;
+    auto* transfer = new CDownloadTransferBT(source, client);
+    source->m_pTransfer = transfer;
+    return transfer;
+}
+
+CBTPacket* CDownloadWithTorrent::CreateBitfieldPacket() const {
+    const DWORD pieces = static_cast<DWORD>(m_pPieceStates.size());
+    std::vector<BYTE> bits((pieces + 7) / 8);
+    BOOL any = FALSE;
+    for (DWORD piece = 0; piece < pieces; ++piece)
+        if (m_pPieceStates[piece] == pieceVerified) {
+            bits[piece / 8] |= static_cast<BYTE>(0x80 >> (piece % 8));
+            any = TRUE;
+        }
+    if (!any)
+        return nullptr;
+    CBTPacket* packet = CBTPacket::New(CBTPacket::BT_BITFIELD);
+    packet->Write(bits.data(), static_cast<DWORD>(bits.size()));
+    return packet;
 }
 
 BOOL CDownloadWithTorrent::SetTorrent(const CBTInfo& torrent) {

@@ -7,6 +7,9 @@
 #include "bittorrent/BTInfo.h"
 #include "downloads/DownloadWithFile.h"
 
+class CBTClient;
+class CBTPacket;
+class CDownloadTransferBT;
 class CUploadTransferBT;
 
 class CDownloadWithTorrent : public CDownloadWithFile {
@@ -16,6 +19,8 @@ public:
     static constexpr int kKeyLength = 5;
 
     CDownloadWithTorrent();
+    // Closes the peer connections bound to the download.
+    ~CDownloadWithTorrent() override;
 
     // Attaches a copy of a valid metainfo to a download that has none, makes
     // its piece states and keeps a copy of the ".torrent" file in
@@ -26,8 +31,16 @@ public:
     // Asking the tracker for more peers needs a running announce, which the
     // tracker requests make; there is none yet.
     virtual BOOL RequestMoreSources() { return FALSE; }
-    // Uploads to peers add themselves to m_pUploads; there are none to close yet.
-    void CloseUploads() {}
+    // Closes every upload, and so its peer connection.
+    void CloseUploads();
+    // The download side for a peer that connected to us and passed the
+    // handshake: its source (found by the peer id's first 16 bytes, or a new
+    // push source) gets a new transfer over the connection. Null while moving
+    // or paused, when the source is refused or already has a transfer.
+    CDownloadTransferBT* AttachClient(CBTClient* client);
+    // A BITFIELD of the verified pieces, most significant bit first; null
+    // when no piece is verified.
+    CBTPacket* CreateBitfieldPacket() const;
     // Leaves the announcing state and forgets the peer id, so that the next
     // start makes a new one.
     void StopTorrent();

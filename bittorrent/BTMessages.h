@@ -1,0 +1,18 @@
+// The string-table ids of the peer wire protocol's log lines.
+#pragma once
+
+#include "platform/core/types.h"
+
+enum : UINT {
+    IDS_BT_CLIENT_CONNECTING = 7455,
+    IDS_BT_CLIENT_ACCEPT = 7456,
+    IDS_BT_CLIENT_CONNECT_TIMEOUT = 7457,
+    IDS_BT_CLIENT_HANDSHAKE_TIMEOUT = 7458,
+    IDS_BT_CLIENT_LOST = 7459,
+    IDS_BT_CLIENT_HANDSHAKING = 7460,
+    IDS_BT_CLIENT_DROPPED = 7461,
+    IDS_BT_CLIENT_WRONG_FILE = 7462,
+    IDS_BT_CLIENT_UNKNOWN_FILE = 7463,
+    IDS_BT_CLIENT_ONLINE = 7465,
+    IDS_BT_CLIENT_EXTENDED = 7466,
+};

@@ -1,0 +1,129 @@
+#include "bittorrent/DownloadTransferBT.h"
+
+#include "app/BrisvaneApp.h"
+#include "bittorrent/BTClient.h"
+#include "bittorrent/BTPacket.h"
+#include "downloads/Download.h"
+#include "downloads/DownloadMessages.h"
+#include "downloads/DownloadSource.h"
+#include "downloads/FragmentedFile.h"
+#include "platform/core/time.h"
+
+CDownloadTransferBT::CDownloadTransferBT(CDownloadSource* source, CBTClient* client)
+    : CDownloadTransfer(source, CBTPacket::kProtocol), m_pClient(client) {
+    m_sUserAgent = u"BitTorrent";
+    m_nState = client ? dtsConnecting : dtsNull;
+}
+
+BOOL CDownloadTransferBT::StartConnection() {
+    auto* client = new CBTClient();
+    if (!client->ConnectForTransfer(this)) {
+        delete client;
+        Close(closeRemoval);
+        return FALSE;
+    }
+    m_pClient = client;
+    SetState(dtsConnecting);
+    m_tConnected = GetTickCount();
+    m_pHost = client->m_pHost;
+    m_sAddress = client->m_sAddress;
+    return TRUE;
+}
+
+BOOL CDownloadTransferBT::OnConnected() {
+    SetState(dtsTorrent);
+    m_pHost = m_pClient->m_pHost;
+    m_sAddress = m_pClient->m_sAddress;
+    if (m_pSource)
+        m_pSource->SetLastSeen();
+    theApp.Message(MSG_INFO, IDS_DOWNLOAD_CONNECTED, m_sAddress);
+    if (!m_pDownload->PrepareFile()) {
+        Close(closeKeep);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CDownloadTransferBT::OnRun() {
+    const DWORD now = GetTickCount();
+    if (now - m_tRunThrottle >= kStepInterval) {
+        m_tRunThrottle = now;
+        SendInterest();
+    }
+    return TRUE;
+}
+
+void CDownloadTransferBT::Close(CloseReason reason) {
+    if (CBTClient* client = m_pClient) {
+        m_pClient = nullptr;
+        client->m_pDownloadTransfer = nullptr;
+        if (client->IsOnline())
+            client->Send(CBTPacket::New(CBTPacket::BT_NOT_INTERESTED));
+        else
+            client->Close();
+    }
+    CDownloadTransfer::Close(reason);
+}
+
+BOOL CDownloadTransferBT::OnChoke(CBTPacket*) {
+    if (m_bChoked)
+        return TRUE;
+    m_bChoked = TRUE;
+    SetState(dtsTorrent);
+    theApp.Message(MSG_DEBUG, u"Download from %s was choked.", m_sAddress);
+    return TRUE;
+}
+
+BOOL CDownloadTransferBT::OnUnchoke(CBTPacket*) {
+    m_bChoked = FALSE;
+    SetState(dtsTorrent);
+    theApp.Message(MSG_DEBUG, u"Download from %s was UNchoked.", m_sAddress);
+    return TRUE;
+}
+
+BOOL CDownloadTransferBT::OnHave(CBTPacket* packet) {
+    if (packet->m_nLength != 4)
+        return TRUE;
+    const DWORD piece = packet->ReadLongBE();
+    if (piece >= m_pDownload->m_nPieceCount)
+        return TRUE;
+    m_pAvailable.resize(m_pDownload->m_nPieceCount);
+    m_pAvailable[piece] = 1;
+    SendInterest();
+    return TRUE;
+}
+
+BOOL CDownloadTransferBT::OnBitfield(CBTPacket* packet) {
+    m_pAvailable.clear();
+    const DWORD pieces = m_pDownload->m_nPieceCount;
+    if (!pieces || !m_pDownload->m_nPieceSize)
+        return TRUE;
+    m_pAvailable.assign(pieces, 0);
+    for (DWORD piece = 0; piece < pieces && piece / 8 < packet->m_nLength; ++piece)
+        if (packet->m_pBuffer[piece / 8] & (0x80 >> (piece % 8)))
+            m_pAvailable[piece] = 1;
+    SendInterest();
+    return TRUE;
+}
+
+BOOL CDownloadTransferBT::HasWantedPiece() const {
+    const QWORD size = m_pDownload->m_nPieceSize;
+    if (m_pAvailable.empty() || !size || !m_pDownload->m_pFile)
+        return FALSE;
+    for (const CFragmentNode* range = m_pDownload->GetEmptyFragments(); range; range = range->next) {
+        const QWORD first = range->offset / size;
+        const QWORD count = (range->length + size - 1) / size;
+        for (QWORD piece = first; piece < first + count && piece < m_pAvailable.size(); ++piece)
+            if (m_pAvailable[piece])
+                return TRUE;
+    }
+    return FALSE;
+}
+
+void CDownloadTransferBT::SendInterest() {
+    const BOOL interested = HasWantedPiece();
+    if (interested == m_bInterested || !m_pClient)
+        return;
+    m_bInterested = interested;
+    m_pClient->Send(CBTPacket::New(interested ? CBTPacket::BT_INTERESTED : CBTPacket::BT_NOT_INTERESTED));
+}
