@@ -10,9 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "app/BrisvaneApp.h"
+#include "app/MainFrame.h"
 #include "net/Network.h"
 #include "platform/core/thread.h"
 #include "platform/core/time.h"
+#include "platform/display/test_driver.h"
+#include "platform/gui/window.h"
+#include "res/resource.h"
 #include "rss/RSSManager.h"
 #include "rss/RSSRequest.h"
 #include "rss/RSSSite.h"
@@ -88,11 +92,15 @@ protected:
         CSingleLock lock(&RSSManager.m_pSection, TRUE);
         return read();
     }
+    // Messages posted to this thread's windows are handled meanwhile.
     static bool WaitFor(const std::function<bool()>& condition) {
         const DWORD start = GetTickCount();
         while (!Locked<bool>(condition)) {
             if (GetTickCount() - start > 60000)
                 return false;
+            MSG msg;
+            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessage(&msg);
             Sleep(10);
         }
         return true;
@@ -210,6 +218,28 @@ TEST_F(FeedFetch, ReloadQueuesUpToTheLimitAndTheLastQueuedComesFirst) {
     EXPECT_EQ(sites[3]->m_nStatus, CRSSSite::statusIdle);
     EXPECT_EQ(sites[52]->m_nStatus, CRSSSite::statusIdle);
     EXPECT_EQ(CountLogged("Queue items have exceeded 50 items limit."), 1u);
+}
+
+TEST_F(FeedFetch, DueReloadsAreQueuedWhileOtherFetchesArePending) {
+    platform::display::TestDriver driver;
+    auto* frame = new CMainFrame;
+    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
+    theApp.m_hMainWnd = frame->m_hWnd;
+
+    CRSSSite* due = AddFeed(u"Due", FeedUrl("/feed.xml"));
+    due->m_nInterval = 1; // a minute, which has passed
+    due->m_tLastCheck = GetTickCount() - 120000;
+    CRSSSite* manual = AddFeed(u"Manual", FeedUrl("/feed.xml"));
+    manual->m_tLastCheck = due->m_tLastCheck;
+    CRSSSite* reloaded = AddFeed(u"Reloaded", FeedUrl("/feed.xml"));
+    reloaded->Reload();
+    EXPECT_TRUE(IsSettled(reloaded));
+    EXPECT_TRUE(WaitFor([due] { return due->m_nStatus == CRSSSite::statusFetched; }));
+    EXPECT_TRUE(IsSettled(due));
+    EXPECT_EQ(manual->m_nStatus, CRSSSite::statusIdle); // a manual site is never due
+
+    theApp.m_hMainWnd = nullptr;
+    frame->DestroyWindow();
 }
 
 TEST_F(FeedFetch, CancelledFetchKeepsTheNewsFile) {
