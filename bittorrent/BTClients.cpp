@@ -4,7 +4,12 @@
 #include "downloads/Download.h"
 #include "net/Transfers.h"
 
-CBTClients::~CBTClients() { Clear(); }
+CBTClients::CBTClients() { CHandshakes::SetTarget(CHandshakes::kindBitTorrent, this); }
+
+CBTClients::~CBTClients() {
+    CHandshakes::SetTarget(CHandshakes::kindBitTorrent, nullptr);
+    Clear();
+}
 
 BOOL CBTClients::OnAccept(CConnection* connection) {
     CSingleLock lock(&Transfers.m_pSection);

@@ -5,21 +5,22 @@
 // on which every peer connection is served.
 #pragma once
 
+#include "net/Handshakes.h"
 #include "platform/core/list.h"
 #include "platform/core/types.h"
 
 class CBTClient;
-class CConnection;
 class CDownloadWithTorrent;
 
-class CBTClients {
+class CBTClients : public CHandshakeTarget {
 public:
     // How long the listener's hand-over tries for the transfers lock: the
     // listener holds its own lock, which code under the transfers lock takes.
     static constexpr DWORD kAcceptWait = 250;
 
-    CBTClients() = default;
-    // Closes every peer connection left.
+    // Takes the listener's BitTorrent connections from now on.
+    CBTClients();
+    // Closes every peer connection left, and takes no more.
     ~CBTClients();
     CBTClients(const CBTClients&) = delete;
     CBTClients& operator=(const CBTClients&) = delete;
@@ -28,7 +29,7 @@ public:
     // BitTorrent handshake: a new peer connection takes its socket and buffers
     // over. FALSE when the transfers lock cannot be had in kAcceptWait ms; the
     // listener then drops the connection.
-    BOOL OnAccept(CConnection* connection);
+    BOOL OnAccept(CConnection* connection) override;
 
     // Closes every peer connection.
     void Clear();

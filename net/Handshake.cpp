@@ -4,17 +4,19 @@
 
 #include "app/BrisvaneApp.h"
 #include "app/Options.h"
+#include "bittorrent/BTClient.h"
 #include "net/Handshakes.h"
 #include "net/NetworkMessages.h"
-#include "net/Transfers.h"
 #include "platform/core/time.h"
 
 namespace {
 
-// The length byte and the protocol name that begin a BitTorrent handshake.
-constexpr char kProtocolHeader[] = "\x13"
-                                   "BitTorrent protocol";
-constexpr DWORD kProtocolHeaderLength = sizeof kProtocolHeader - 1;
+// Offers the connection to the taker of its kind, if there is one. What it
+// does not take is closed with the handshake.
+void HandOver(CHandshakes::Kind kind, CConnection* connection) {
+    if (CHandshakeTarget* target = CHandshakes::GetTarget(kind))
+        target->OnAccept(connection);
+}
 
 BOOL StartsWith(const CString& line, LPCTSTR prefix) {
     const CString start(prefix);
@@ -38,9 +40,10 @@ BOOL CHandshake::OnRead() {
         const DWORD length = m_pInput->m_nLength;
         if (length < kLeastToDecide)
             return TRUE;
-        if (length >= kProtocolHeaderLength &&
-            std::memcmp(m_pInput->m_pBuffer, kProtocolHeader, kProtocolHeaderLength) == 0) {
-            HandOver(CHandshakes::GetTarget(CHandshakes::kindBitTorrent));
+        if (length >= sizeof CBTClient::kProtocolHeader &&
+            std::memcmp(m_pInput->m_pBuffer, CBTClient::kProtocolHeader, sizeof CBTClient::kProtocolHeader) ==
+                0) {
+            HandOver(CHandshakes::kindBitTorrent, this);
             return FALSE;
         }
 
@@ -57,18 +60,9 @@ BOOL CHandshake::OnRead() {
         theApp.Message(MSG_DEBUG, u"%s: HANDSHAKE: %s", m_sAddress, line);
         // The request line stays in the input, for the upload to read.
         if (StartsWith(line, u"GET") || StartsWith(line, u"HEAD"))
-            HandOver(CHandshakes::GetTarget(CHandshakes::kindUpload));
+            HandOver(CHandshakes::kindUpload, this);
         else
             theApp.Message(MSG_ERROR, IDS_HANDSHAKE_CORRUPT, m_sAddress);
         return FALSE;
     }
-}
-
-BOOL CHandshake::HandOver(CHandshakeTarget* target) {
-    if (!target)
-        return FALSE;
-    CSingleLock lock(&Transfers.m_pSection);
-    if (!lock.Lock(kHandOverWait))
-        return FALSE;
-    return target->OnAccept(this);
 }

@@ -7,17 +7,11 @@
 
 #include "net/Connection.h"
 
-class CHandshakeTarget;
-
 class CHandshake : public CConnection {
 public:
     // The least input that is looked at, and the most taken without a line end.
     static constexpr DWORD kLeastToDecide = 7;
     static constexpr DWORD kMaxFirstLine = 2048;
-    // How long a hand-over tries for the transfers lock before it drops the
-    // connection: the listener holds its own lock, which code under the
-    // transfers lock may take.
-    static constexpr DWORD kHandOverWait = 250;
 
     // Adopts the accepted socket and logs the accept.
     CHandshake(SOCKET socket, const SOCKADDR_IN* host);
@@ -28,9 +22,4 @@ protected:
     BOOL OnRun() override;
     // FALSE once the first bytes decided: handed over or dropped.
     BOOL OnRead() override;
-
-private:
-    // Gives the connection to the taker with the transfers lock held; FALSE
-    // when there is none, the lock cannot be had or the taker refuses.
-    BOOL HandOver(CHandshakeTarget* target);
 };

@@ -19,10 +19,11 @@
 #include "platform/net/winsock.h"
 
 // What takes an incoming connection over once its first bytes tell its kind.
-// OnAccept runs on the listener thread with the listener's lock and the
-// transfers lock held; it moves the socket and both buffers into a transfer of
-// its own (CTransfer::TakeOver) and answers TRUE, or FALSE to have the
-// connection dropped.
+// OnAccept runs on the listener thread with the listener's lock held, so it
+// takes the transfers lock only by an attempt of at most 250 ms; with it, it
+// moves the socket and both buffers into a transfer of its own
+// (CTransfer::TakeOver) and answers TRUE. FALSE, when the lock could not be had
+// or it does not want the connection, has the connection dropped.
 class CHandshakeTarget {
 public:
     virtual BOOL OnAccept(CConnection* connection) = 0;
@@ -75,7 +76,7 @@ private:
     // Ends the thread, abandoning it (TRUE) when it does not end in time.
     BOOL StopThread();
 
-    static inline std::atomic<CHandshakeTarget*> s_pTargets[kindCount] = {};
+    static inline constinit std::atomic<CHandshakeTarget*> s_pTargets[kindCount] = {};
 
     std::atomic<LONG> m_nAccepted = 0;
     std::atomic<std::time_t> m_tFirstAccept = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bittorrent/BTClients.h"
 #include "net/Handshakes.h"
 #include "net/Network.h"
 #include "net/Security.h"
@@ -83,13 +84,15 @@ protected:
     void SetUp() override {
         NetTest::SetUp();
         m_saved = {Options.Connection.dwIP, Options.Connection.bIB, Options.Connection.dwTOH};
+        m_pProgramPeers = CHandshakes::GetTarget(CHandshakes::kindBitTorrent);
+        m_pProgramUploads = CHandshakes::GetTarget(CHandshakes::kindUpload);
         CHandshakes::SetTarget(CHandshakes::kindBitTorrent, &m_peers);
         CHandshakes::SetTarget(CHandshakes::kindUpload, &m_uploads);
     }
     void TearDown() override {
         Handshakes.Disconnect();
-        CHandshakes::SetTarget(CHandshakes::kindBitTorrent, nullptr);
-        CHandshakes::SetTarget(CHandshakes::kindUpload, nullptr);
+        CHandshakes::SetTarget(CHandshakes::kindBitTorrent, m_pProgramPeers);
+        CHandshakes::SetTarget(CHandshakes::kindUpload, m_pProgramUploads);
         Security.Clear();
         Network.SetOwnAddress(SOCKADDR_IN{});
         std::tie(Options.Connection.dwIP, Options.Connection.bIB, Options.Connection.dwTOH) = m_saved;
@@ -145,6 +148,9 @@ protected:
 
     CTestTarget m_peers;
     CTestTarget m_uploads;
+    // The program's own takers, which the tests replace by theirs.
+    CHandshakeTarget* m_pProgramPeers = nullptr;
+    CHandshakeTarget* m_pProgramUploads = nullptr;
 
 private:
     std::tuple<DWORD, DWORD, DWORD> m_saved;
@@ -254,7 +260,9 @@ TEST_F(Listener, WhatNobodyTakesIsClosed) {
     const Case cases[] = {
         {"no taker", nullptr, false},
         {"a taker that refuses", &refusing, false},
-        {"the transfers lock held elsewhere", &m_peers, true},
+        // The peer registry tries the lock for a moment only, since the
+        // listener holds its own.
+        {"the transfers lock held elsewhere", &BTClients, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,6 +277,24 @@ TEST_F(Listener, WhatNobodyTakesIsClosed) {
         EXPECT_EQ(m_peers.Inputs().size(), before);
     }
     EXPECT_EQ(refusing.Inputs().size(), 1u);
+    EXPECT_FALSE(Logged(u"BT Client accept incoming connection"));
+}
+
+TEST_F(Listener, BitTorrentPeersGoToThePeerRegistry) {
+    EXPECT_EQ(m_pProgramPeers, &BTClients);
+    CHandshakes::SetTarget(CHandshakes::kindBitTorrent, m_pProgramPeers);
+    ListenOnLoopback();
+    HostPeer peer = Accepted();
+    peer.Send(PeerHandshake());
+    EXPECT_TRUE(Eventually([] { return Logged(u"BT Client accept incoming connection from 127.0.0.1."); }));
+    // The torrent is unknown here: the peer connection ends by itself.
+    std::string answer;
+    EXPECT_TRUE(peer.ReceiveUntilClosed(answer, kPatience));
+    EXPECT_TRUE(Eventually([] {
+        CSingleLock lock(&Transfers.m_pSection, TRUE);
+        return BTClients.GetCount() == 0;
+    }));
+    Transfers.StopThread();
 }
 
 TEST_F(Listener, AHandshakeThatSaysNothingEndsAfterItsTime) {
