@@ -149,6 +149,11 @@ public:
 
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override {
         switch (message) {
+        case WM_NCCREATE:
+            // The scroll bar styles are the dropped list's: the control itself
+            // has no bar in its frame, which would cover the arrow.
+            SetWindowLong(m_hwnd, GWL_STYLE, static_cast<LONG>(Style() & ~(WS_VSCROLL | WS_HSCROLL)));
+            return Default(message, wParam, lParam);
         case WM_CREATE:
             if (HasEdit()) {
                 m_edit = CreateWindowEx(0, WC_EDIT, nullptr, WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, 0,

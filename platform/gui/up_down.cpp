@@ -35,9 +35,9 @@ CString NumberText(int value, int base, bool thousands) {
     return t;
 }
 
-// The number in a buddy's text (thousands separators allowed); FALSE when
-// there is none.
-bool ParseNumber(const CString& text, int base, int* out) {
+// The number in a buddy's text (thousands separators allowed), up to the
+// 32 bits' magnitude; FALSE when there is none.
+bool ParseNumber(const CString& text, int base, long long* out) {
     CString t = text;
     t.Remove(u',');
     t.Trim();
@@ -63,7 +63,7 @@ bool ParseNumber(const CString& text, int base, int* out) {
             return false;
         any = true;
     }
-    *out = static_cast<int>(negative ? -value : value);
+    *out = negative ? -value : value;
     return any;
 }
 
@@ -171,14 +171,19 @@ public:
         }
     }
 
-    // Called by the buddy's procedure for its arrow keys.
-    void ArrowKey(UINT vk) {
+    // Called by the buddy's procedure for its arrow keys: those along the
+    // control step it; FALSE for the others, which stay the buddy's (the
+    // caret keys of an edit).
+    bool ArrowKey(UINT vk) {
         bool horizontal = (Style() & UDS_HORZ) != 0;
         if ((!horizontal && vk == VK_UP) || (horizontal && vk == VK_RIGHT))
             Step(1);
         else if ((!horizontal && vk == VK_DOWN) || (horizontal && vk == VK_LEFT))
             Step(-1);
+        else
+            return false;
         Scrolled(SB_ENDSCROLL);
+        return true;
     }
 
 private:
@@ -265,7 +270,7 @@ private:
         CString text;
         GetWindowText(m_buddy, text.GetBuffer(n + 1), n + 1);
         text.ReleaseBuffer();
-        int value;
+        long long value;
         if (!ParseNumber(text, m_base, &value))
             return false;
         m_pos = Clamp(value);
@@ -277,8 +282,9 @@ private:
             SetWindowText(m_buddy, NumberText(m_pos, m_base, !(Style() & UDS_NOTHOUSANDS)));
     }
 
-    int Clamp(int value) const {
-        return std::clamp(value, std::min(m_lower, m_upper), std::max(m_lower, m_upper));
+    int Clamp(long long value) const {
+        return static_cast<int>(
+            std::clamp<long long>(value, std::min(m_lower, m_upper), std::max(m_lower, m_upper)));
     }
 
     void SetRange(int lower, int upper) {
@@ -302,8 +308,10 @@ private:
         long long next = static_cast<long long>(m_pos) + delta;
         int low = std::min(m_lower, m_upper), high = std::max(m_lower, m_upper);
         if (next < low || next > high) {
-            if (!(Style() & UDS_WRAP))
+            if (!(Style() & UDS_WRAP)) {
+                ShowInBuddy(); // a number typed past the end shows as the end
                 return;
+            }
             next = next < low ? high : low;
         }
         NMUPDOWN note;
@@ -361,11 +369,8 @@ LRESULT BuddyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (it == Buddies().end())
         return DefWindowProc(hwnd, message, wParam, lParam);
     auto [upDown, proc] = it->second;
-    if (upDown && message == WM_KEYDOWN &&
-        (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_LEFT || wParam == VK_RIGHT)) {
-        upDown->ArrowKey(static_cast<UINT>(wParam));
+    if (upDown && message == WM_KEYDOWN && upDown->ArrowKey(static_cast<UINT>(wParam)))
         return 0;
-    }
     if (message == WM_NCDESTROY)
         Buddies().erase(it);
     return CallWindowProc(proc, hwnd, message, wParam, lParam);

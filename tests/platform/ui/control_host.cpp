@@ -32,9 +32,13 @@ ControlHost::~ControlHost() {
 }
 
 HWND ControlHost::Add(LPCTSTR cls, LPCTSTR text, DWORD style, RECT r, int id) {
-    return CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
-                          r.bottom - r.top, m_hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                          nullptr, nullptr);
+    HWND c = CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
+                            r.bottom - r.top, m_hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                            nullptr, nullptr);
+    // Behind those made before, as a dialog orders its controls: the order
+    // made is the order of tabs and groups.
+    SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return c;
 }
 
 std::vector<Notification> ControlHost::Heard(int id) const {
@@ -56,7 +60,7 @@ LRESULT ControlHost::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NOTIFY: {
         auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
         self->heard.push_back(Notification{static_cast<int>(hdr->idFrom), hdr->code});
-        return 0;
+        return hdr->code == UDN_DELTAPOS ? self->deltaPosAnswer : 0;
     }
     case WM_VSCROLL:
         if (!lParam)

@@ -19,6 +19,9 @@ struct Notification {
     UINT code = 0;
     bool operator==(const Notification&) const = default;
 };
+inline void PrintTo(const Notification& n, std::ostream* os) {
+    *os << '{' << n.id << ", " << static_cast<int>(n.code) << '}';
+}
 
 // The colours the host answers to one WM_CTLCOLOR* message.
 struct HostColors {
@@ -34,7 +37,8 @@ public:
     ControlHost& operator=(const ControlHost&) = delete;
 
     HWND hwnd() const { return m_hwnd; }
-    // A child control at a place of the host's client area.
+    // A child control at a place of the host's client area, after the others
+    // in the order of tabs and groups.
     HWND Add(LPCTSTR cls, LPCTSTR text, DWORD style, RECT place, int id);
 
     // The WM_COMMAND codes and WM_NOTIFY codes the controls sent, in order.
@@ -42,6 +46,8 @@ public:
     std::vector<Notification> Heard(int id) const;
     // The WM_VSCROLL codes the host heard, with the position they carried.
     std::vector<std::pair<WORD, int>> scrolled;
+    // The answer to UDN_DELTAPOS: non-zero refuses the step.
+    LRESULT deltaPosAnswer = 0;
     // The answers to WM_CTLCOLOR* messages, by message.
     std::map<UINT, HostColors> colors;
 

@@ -31,6 +31,13 @@ Input Typed(std::u16string text) { return Input{std::move(text)}; }
 
 class EditTest : public UiTest {
 protected:
+    // The clipboard is the process's: each test leaves it empty.
+    void TearDown() override {
+        if (OpenClipboard(nullptr)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+    }
     void Press(const Input& in) {
         if (!in.text.empty()) {
             driver.Type(in.text);
