@@ -31,7 +31,7 @@ HINTERNET OpenSessionFromOptions(const CString& userAgent, DWORD accessType);
 BOOL IsHttpUrl(LPCTSTR url);
 // Sets a text option (user name, password, proxy credentials) on a handle.
 BOOL SetTextOption(HINTERNET handle, DWORD option, const CString& text);
-// Creates the file anew (no sharing) and writes the whole body; errors are
-// left to the caller's next look at the file. Defined apart from the HTTP
+// Creates the file anew (no sharing) and writes the whole body; a file that
+// could not take all of it is removed, which the caller's next look sees. Defined apart from the HTTP
 // calls, whose header clashes with the file calls' names.
 void SaveBodyToFile(LPCTSTR path, const CBuffer& body);

@@ -2,6 +2,8 @@
 // pump of the Transfers thread starts its request thread, the completion
 // checks the file and puts it in place of the news file, failures are retried
 // up to their limit, and the running requests end at exit.
+#include <sys/resource.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +51,7 @@ struct FeedServers {
         std::string slow = Fixture("rss20.xml");
         slow.insert(slow.find("<channel>"), std::string(150000, ' '));
         testsupport::WriteHostFile(www / "slow.xml", slow);
+        testsupport::WriteHostFile(www / "large.xml", slow);
         nginx = std::make_unique<testsupport::Nginx>(www, "    location = /error { return 500; }\n"
                                                           "    location = /slow.xml { limit_rate 40k; }\n");
     }
@@ -200,6 +203,23 @@ TEST_F(FeedFetch, OnlyFeedDocumentsReplaceTheNewsFile) {
         EXPECT_TRUE(Exists(sites[i]->m_sDownloadFile));
     }
     EXPECT_EQ(CountLogged("has failed"), 0u);
+}
+
+TEST_F(FeedFetch, DownloadNotStoredWholeNeverReplacesTheNewsFile) {
+    CRSSSite* site = AddFeed(u"Large", FeedUrl("/large.xml"));
+    // The storage takes 100,000 bytes of a file, less than the feed's length;
+    // what was stored would pass unparsed as a long file.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit full = saved;
+    full.rlim_cur = 100000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    site->Reload();
+    const bool settled = IsSettled(site);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    ASSERT_TRUE(settled);
+    EXPECT_FALSE(Exists(site->m_sDownloadFile));
+    EXPECT_EQ(ReadDeviceFile(site->m_sNewsFile), "old news");
 }
 
 TEST_F(FeedFetch, ReloadQueuesUpToTheLimitAndTheLastQueuedComesFirst) {
