@@ -258,7 +258,11 @@ TEST_F(FeedFetch, DueReloadsAreQueuedWhileOtherFetchesArePending) {
     EXPECT_TRUE(IsSettled(due));
     EXPECT_EQ(manual->m_nStatus, CRSSSite::statusIdle); // a manual site is never due
 
+    // The log lines posted meanwhile are taken before the window goes.
     theApp.m_hMainWnd = nullptr;
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
     frame->DestroyWindow();
 }
 
