@@ -4,18 +4,14 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/XMLElement.h"
-#include "rss/FeedFormat.h"
+#include "fuzz/feed_device.h"
 #include "rss/RSSItem.h"
 #include "rss/RSSSite.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
-    if (size > CXMLElement::MaxFileSize)
-        return 0;
-    std::unique_ptr<CXMLElement> root(CXMLElement::FromBytes(data, static_cast<DWORD>(size)));
     int format = feedRssOther;
-    CString text;
-    if (!root || !DetectFeedFormat(root.get(), format, text))
+    std::unique_ptr<CXMLElement> root = ParseFeedBytes(data, size, format);
+    if (!root)
         return 0;
     CRSSSite site(nullptr);
     site.m_nFormat = format;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/Options.h"
-#include "platform/core/environment.h"
+#include "fuzz/feed_device.h"
 #include "platform/fs/cfile.h"
 #include "platform/fs/folder.h"
 #include "rss/RSSManager.h"
@@ -34,14 +34,7 @@ void CheckGroup(const CRSSGroup* group, const CRSSGroup* parent, int depth) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char folder[] = "/tmp/brisvane-fuzz-feed-state-XXXXXX";
-    if (!mkdtemp(folder))
-        std::abort();
-    platform::SetDeviceRootDir(folder);
-    for (LPCTSTR path : {u"\\Brisvane", u"\\Brisvane\\Data", u"\\Brisvane\\Data\\Rss", u"\\Program Files",
-                         u"\\Program Files\\Brisvane"})
-        CreateDirectory(path, nullptr);
-    Options.Load();
+    StartFeedDevice("feed-state");
     return 0;
 }
 

@@ -75,6 +75,10 @@ public:
             const CString wanted = outline.name;
             if (!names.Take(outline.name))
                 return Fail(u"too many of its feeds and groups are named \"%s\"", wanted.Left(64));
+            m_nNameText += outline.name.GetLength();
+            if (m_nNameText > kOpmlMaxNameText)
+                return Fail(u"the names of its feeds and groups take more than %d characters",
+                            kOpmlMaxNameText);
             outlines.push_back(std::move(outline));
         }
         return TRUE;
@@ -90,6 +94,7 @@ private:
 
     const int m_nDepth; // the depth of the group the outlines join
     int m_nOutlines = 0;
+    int m_nNameText = 0;
 };
 
 } // namespace

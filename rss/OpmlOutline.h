@@ -32,8 +32,12 @@ inline constexpr OpmlAttribute kOpmlSiteAttributes[] = {
     {u"etag", &CRSSSite::m_sETag, kOpmlMaxText},
 };
 
-// An import takes at most this many sites and groups from one file.
+// An import takes at most this many sites and groups from one file, and names
+// of at most this many characters in all: the tree compares a new child's
+// name with every name of its group, so a group of thousands of long names
+// would take minutes to build again from the state file.
 inline constexpr int kOpmlMaxOutlines = 4096;
+inline constexpr int kOpmlMaxNameText = 65536;
 
 // An outline that an import makes into a site or a group.
 struct OpmlOutline {
@@ -48,8 +52,8 @@ CString GetOutlineTitle(const CXMLElement* element);
 
 // Reads the "outline" children of the element, and theirs, as they are to
 // join the group, each named as the group would make its name unique. FALSE,
-// with the reason, for more outlines than an import takes, groups nested
-// deeper than the tree allows below the group, an attribute longer than its
-// limit, or a name that grows too long while it is made unique.
+// with the reason, for more outlines or name text than an import takes,
+// groups nested deeper than the tree allows below the group, an attribute
+// longer than its limit, or a name that grows too long while it is made unique.
 BOOL PlanOpmlOutlines(const CRSSGroup* group, const CXMLElement* element, std::vector<OpmlOutline>& outlines,
                       CString& reason);

@@ -69,18 +69,20 @@ BOOL CRSSGroup::ToOpml(XmlDocument& document, XmlElement* parent) const {
 }
 
 BOOL CRSSGroup::ImportOutlines(const std::vector<OpmlOutline>& outlines) {
-    // Each name is already the one this group's rule gives it among the
-    // children before it, so adding keeps it.
+    // Each name is already the one AddSite and AddGroup would make of it
+    // among the children before it, so the records are appended as they are:
+    // comparing every name with all the group's names again would make a
+    // large import take minutes.
     for (const OpmlOutline& outline : outlines) {
         if (outline.site) {
             auto site = std::make_unique<CRSSSite>(this);
             site->FromOutline(outline.element);
             site->m_sName = outline.name;
-            AddSite(site.release());
+            m_pSites.AddTail(site.release());
         } else {
             auto group = std::make_unique<CRSSGroup>(this, outline.name);
             group->ImportOutlines(outline.outlines);
-            AddGroup(group.release());
+            m_pGroups.AddTail(group.release());
         }
     }
     return TRUE;

@@ -212,10 +212,10 @@ TEST_F(Opml, MalformedOrHostileFilesChangeNothing) {
             text += outline;
         return text;
     };
-    const auto distinct = [](int count) {
+    const auto distinct = [](int count, const std::string& name = "Feed ") {
         std::string text;
         for (int i = 0; i < count; ++i)
-            text += "<outline text=\"Feed " + std::to_string(i) + "\" xmlUrl=\"http://feeds.example.org/" +
+            text += "<outline text=\"" + name + std::to_string(i) + "\" xmlUrl=\"http://feeds.example.org/" +
                     std::to_string(i) + ".xml\"/>";
         return text;
     };
@@ -236,11 +236,14 @@ TEST_F(Opml, MalformedOrHostileFilesChangeNothing) {
          "an outline's \"text\" is longer than 1024 characters"},
         {"more outlines than an import takes", Body(distinct(kOpmlMaxOutlines + 1)),
          "it holds more than 4096 feeds and groups"},
-        {"a name that grows too long while made unique",
-         Body(repeat("<outline text=\"News\" xmlUrl=\"http://feeds.example.org/news.xml\"/>", 400)),
-         "too many of its feeds and groups are named \"News\""},
-        {"untitled groups that clash without end", Body(repeat("<outline/>", 400)),
-         "too many of its feeds and groups are named \"Unknown Group\""},
+        {"names beyond the text an import takes", Body(distinct(66, std::string(kOpmlMaxText - 8, 'n'))),
+         "the names of its feeds and groups take more than 65536 characters"},
+        {"clashing names without end", Body(repeat("<outline/>", 400)),
+         "the names of its feeds and groups take more than 65536 characters"},
+        {"a long name that clashes",
+         Body(repeat(
+             "<outline text=\"" + std::string(kOpmlMaxText, 'n') + "\" xmlUrl=\"http://n.example/\"/>", 2)),
+         "too many of its feeds and groups are named \"nnnn"},
     };
     CRSSGroup* reading = AddGroup(Root(), u"Reading");
     AddSite(reading, u"News");
