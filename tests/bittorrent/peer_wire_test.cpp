@@ -109,8 +109,10 @@ TEST_F(PeerWire, AnIncomingPeerIsAnsweredBoundToItsTorrentAndNamed) {
                                                              BStr("source-exchange") + BInt(2) + "e"));
     std::string payload;
     ASSERT_TRUE(peer.WaitForMessage(CBTPacket::BT_SOURCE_REQUEST, payload));
-    EXPECT_TRUE(
-        Logged(u"BitTorrent coupling with 127.0.0.1 is extended protocol, identified \"Tester 1.0\"."));
+    // The line follows the reply.
+    EXPECT_TRUE(Eventually([] {
+        return Logged(u"BitTorrent coupling with 127.0.0.1 is extended protocol, identified \"Tester 1.0\".");
+    }));
     WithClient([&](CBTClient* client) {
         EXPECT_TRUE(client->m_bExchange);
         EXPECT_EQ(client->m_sUserAgent, u"Tester 1.0");
