@@ -92,6 +92,7 @@ constexpr DWORD SS_CENTERIMAGE = 0x0200;
 constexpr DWORD SS_RIGHTJUST = 0x0400;
 constexpr DWORD SS_REALSIZEIMAGE = 0x0800;
 constexpr DWORD SS_SUNKEN = 0x1000;
+constexpr DWORD SS_EDITCONTROL = 0x2000; // a word wider than the line is broken (DT_EDITCONTROL)
 constexpr DWORD SS_ENDELLIPSIS = 0x4000;
 constexpr DWORD SS_PATHELLIPSIS = 0x8000;
 constexpr DWORD SS_WORDELLIPSIS = 0xC000;

@@ -58,6 +58,12 @@ BOOL RelayoutDialog(HINSTANCE, HWND dialog, LPCTSTR templateName) {
     for (size_t i = 0; i < children.size(); ++i)
         if (!placed[i])
             ShowWindow(children[i], SW_HIDE);
+    // A focus the template hid goes to the first control of the tab order,
+    // so that the keys reach a control the user sees.
+    HWND focus = GetFocus();
+    if (focus && IsChild(dialog, focus) && !IsWindowVisible(focus))
+        if (HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE))
+            SetFocus(first);
     for (HWND u : upDowns)
         SendMessage(u, UDM_SETBUDDY, static_cast<WPARAM>(SendMessage(u, UDM_GETBUDDY, 0, 0)), 0);
     InvalidateRect(dialog, nullptr, TRUE);

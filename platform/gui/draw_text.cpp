@@ -94,6 +94,29 @@ std::vector<std::u16string> WrapLine(const std::u16string& text, RealizedFont& f
     return out;
 }
 
+// Breaks a line wider than the width into pieces that fit, each at least one
+// character (a surrogate pair stays whole).
+std::vector<std::u16string> BreakWide(std::u16string line, RealizedFont& font, int width) {
+    std::vector<std::u16string> out;
+    while (line.size() > 1 && TextWidth(font, line, true) > width) {
+        std::vector<int> advances = UnitAdvances(font, line, true);
+        size_t keep = 0;
+        int used = 0;
+        while (keep < advances.size() && used + advances[keep] <= width)
+            used += advances[keep++];
+        if (keep > 0 && keep < line.size() && line[keep - 1] >= 0xD800 && line[keep - 1] < 0xDC00)
+            --keep;
+        if (keep == 0)
+            keep = line[0] >= 0xD800 && line[0] < 0xDC00 ? 2 : 1;
+        if (keep >= line.size())
+            break;
+        out.push_back(line.substr(0, keep));
+        line.erase(0, keep);
+    }
+    out.push_back(std::move(line));
+    return out;
+}
+
 // Cuts the end of a line that is too wide and puts "..." there.
 void EndEllipsis(Line& line, RealizedFont& font, int width) {
     if (line.width <= width)
@@ -141,6 +164,13 @@ int DrawText(HDC hdc, LPCTSTR text, int count, LPRECT rect, UINT format) {
             part = ExpandTabs(part, *font);
         std::vector<std::u16string> pieces =
             (format & DT_WORDBREAK) && !single ? WrapLine(part, *font, boxWidth) : std::vector{part};
+        if ((format & DT_WORDBREAK) && (format & DT_EDITCONTROL) && !single) {
+            std::vector<std::u16string> broken;
+            for (auto& piece : pieces)
+                for (auto& p : BreakWide(std::move(piece), *font, boxWidth))
+                    broken.push_back(std::move(p));
+            pieces = std::move(broken);
+        }
         int pieceStart = partStart;
         for (auto& piece : pieces) {
             Line line;

@@ -109,6 +109,9 @@ constexpr UINT DT_NOCLIP = 0x00000100;
 constexpr UINT DT_EXTERNALLEADING = 0x00000200;
 constexpr UINT DT_CALCRECT = 0x00000400;
 constexpr UINT DT_NOPREFIX = 0x00000800;
+// With DT_WORDBREAK: a word wider than the line is broken where the line ends,
+// as a multi-line edit breaks it, instead of standing on its own line.
+constexpr UINT DT_EDITCONTROL = 0x00002000;
 constexpr UINT DT_END_ELLIPSIS = 0x00008000;
 
 // Fonts.

@@ -103,7 +103,8 @@ void Build(HWND hwnd, const Box& box) {
     HDC hdc = GetDC(hwnd);
     HGDIOBJ old = SelectObject(hdc, platform::gui::DialogFont(hwnd));
     RECT textRect{0, 0, textWidth, 0};
-    DrawText(hdc, box.text, box.text.GetLength(), &textRect, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+    DrawText(hdc, box.text, box.text.GetLength(), &textRect,
+             DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_CALCRECT);
     int buttonWidth = S(kButtonMinWidth);
     for (int id : box.buttons) {
         RECT r{0, 0, 0, 0};
@@ -126,7 +127,8 @@ void Build(HWND hwnd, const Box& box) {
         SendMessage(i, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
     }
     int textTop = m + (bodyHeight - textHeight) / 2;
-    AddControl(hwnd, WC_STATIC, box.text, SS_LEFT | SS_NOPREFIX,
+    // A word too long for the line (a link, a path) is broken, not cut off.
+    AddControl(hwnd, WC_STATIC, box.text, SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL,
                RECT{textLeft, textTop, textLeft + textWidth, textTop + textHeight}, kTextId);
     int rowWidth = count * buttonWidth + (count - 1) * m;
     int bx = (width - 2 - rowWidth) / 2, by = m + bodyHeight + m;

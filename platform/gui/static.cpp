@@ -150,6 +150,8 @@ private:
             format = (format & ~DT_WORDBREAK) | DT_SINGLELINE | DT_VCENTER;
         if (style & SS_NOPREFIX)
             format |= DT_NOPREFIX;
+        if (style & SS_EDITCONTROL)
+            format |= DT_EDITCONTROL;
         if ((style & SS_WORDELLIPSIS) != 0)
             format |= DT_END_ELLIPSIS;
         SetBkMode(hdc, TRANSPARENT);
