@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "app/Options.h"
 #include "bittorrent/BTClients.h"
+#include "bittorrent/BTTrackerRequest.h"
 #include "downloads/DownloadGroups.h"
 #include "downloads/Downloads.h"
 #include "net/Network.h"
@@ -128,6 +129,9 @@ int CBrisvaneApp::ExitInstance() {
         Options.Save();
         RSSManager.StopRequests();
         RSSManager.SaveState();
+        // Running announces (the paused torrents' "stopped" ones among them)
+        // are given their time, then cancelled.
+        CBTTrackerRequest::ShutdownRequests();
     }
     // Nothing may run against the global objects once they are destroyed.
     if (platform::JoinAllThreads(kThreadGraceMs) > 0) {

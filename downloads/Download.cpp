@@ -10,6 +10,7 @@
 #include "downloads/DownloadTask.h"
 #include "downloads/Downloads.h"
 #include "downloads/FragmentedFile.h"
+#include "downloads/RetryDelay.h"
 #include "platform/core/time.h"
 #include "platform/fs/folder.h"
 
@@ -21,18 +22,6 @@ constexpr DWORD kSourcesPerStallHour = 50;
 constexpr DWORD kMaxStallSourceHours = 9;
 constexpr DWORD kSourcesForSlowSaves = 20;
 constexpr DWORD kSlowSaveFactor = 5;
-constexpr DWORD kHeaderGiveUpWait = 1800000;
-
-// The wait before the next header probe after n failures in a row.
-DWORD HeaderRetryDelay(DWORD n) {
-    if (n <= 3)
-        return n * 10000;
-    if (n <= 6)
-        return n * 60000;
-    if (n <= 15)
-        return n * 120000;
-    return kHeaderGiveUpWait;
-}
 
 } // namespace
 
@@ -330,12 +319,12 @@ void CDownload::HandleHeaderResult(BOOL success, QWORD size, BOOL resume, const 
     m_bReady = FALSE;
     if (m_nRetry > Options.Downloads.MaxRetries) {
         theApp.Message(MSG_ERROR, IDS_DOWNLOAD_SERVER_DOWN, status, m_sURL);
-        m_tNextHeader = now + kHeaderGiveUpWait;
+        m_tNextHeader = now + kLongRetryDelay;
         m_bHeaderStarted = TRUE;
         Pause();
         return;
     }
-    m_tNextHeader = now + HeaderRetryDelay(m_nRetry);
+    m_tNextHeader = now + RetryDelay(m_nRetry);
     m_bHeaderStarted = FALSE;
     theApp.Message(MSG_ERROR, IDS_DOWNLOAD_HEADER_ERROR, status, m_sURL);
 }

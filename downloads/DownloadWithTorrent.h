@@ -45,6 +45,11 @@ public:
     // start makes a new one.
     void StopTorrent();
     BOOL IsSeeding() const { return m_bSeeding; }
+    // A tracker request's outcome: success clears the tracker error; a failure
+    // sets it and schedules the next announce: an hour after a tracker's
+    // reason (which becomes the status text), else after a wait that grows
+    // with the failures, and half an hour once they pass "Torrent.MTR".
+    void OnTrackerResult(BOOL success, LPCTSTR reason = nullptr);
     // New transfers are always allowed.
     BOOL CanFinish() const { return TRUE; }
     void Serialize(CArchive& ar, int version) override;
