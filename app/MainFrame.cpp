@@ -10,6 +10,7 @@
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
 ON_WM_CREATE()
 ON_WM_COPYDATA()
+ON_WM_DESTROY()
 ON_COMMAND(ID_APP_EXIT, &CMainFrame::OnExit)
 ON_COMMAND(IDOK, &CMainFrame::OnExit)
 ON_MESSAGE(WM_LOG_LINE, &CMainFrame::OnLogLine)
@@ -50,6 +51,15 @@ BOOL CMainFrame::OnCopyData(CWnd*, COPYDATASTRUCT* data) {
     if (!commandLine.IsEmpty())
         theApp.OpenCommandLineFile(commandLine);
     return TRUE;
+}
+
+void CMainFrame::OnDestroy() {
+    // Lines posted while the window closes would never be read: their
+    // copies are freed here.
+    MSG msg;
+    while (PeekMessage(&msg, m_hWnd, WM_LOG_LINE, WM_LOG_LINE, PM_REMOVE))
+        TakeLogLine(msg.lParam);
+    CFrameWnd::OnDestroy();
 }
 
 void CMainFrame::OnExit() {

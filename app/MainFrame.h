@@ -14,6 +14,7 @@ public:
     afx_msg int OnCreate(LPCREATESTRUCT create);
     // The command line of a second start: opens the file it names.
     afx_msg BOOL OnCopyData(CWnd* sender, COPYDATASTRUCT* data);
+    afx_msg void OnDestroy();
     // Saves what changed, then closes the frame; the application's shut-down
     // follows.
     afx_msg void OnExit();

@@ -96,7 +96,7 @@ bool Fetch(MSG* msg, HWND filter, UINT first, UINT last, bool remove, bool wait)
             t_messagePos = msg->pt;
             return true;
         }
-        if (queue->TakeQuit(msg, remove))
+        if (InRange(WM_QUIT, first, last) && queue->TakeQuit(msg, remove))
             return true;
         if (screen.PollInput(*queue))
             continue;

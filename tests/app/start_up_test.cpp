@@ -8,6 +8,7 @@
 
 #include "app/BrisvaneApp.h"
 #include "app/Options.h"
+#include "app/PrivateMessages.h"
 #include "downloads/Download.h"
 #include "downloads/DownloadGroups.h"
 #include "downloads/Downloads.h"
@@ -192,4 +193,16 @@ TEST_F(StartUp, TheMainWindowHasTheMenuBarOfItsResources) {
     EXPECT_NE(GetMenuState(popup, ID_APP_ABOUT, MF_BYCOMMAND), 0xFFFFFFFFu);
     EXPECT_NE(GetMenuState(popup, ID_APP_EXIT, MF_BYCOMMAND), 0xFFFFFFFFu);
     Exit();
+}
+
+TEST_F(StartUp, LinesPostedWhileTheWindowClosesAreTakenWithIt) {
+    Start();
+    HWND main = theApp.m_hMainWnd;
+    theApp.PostLogLine(MSG_NOTICE, u"late line");
+    DestroyWindow(main); // before the line is read
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_LOG_LINE, WM_LOG_LINE, PM_REMOVE));
+    driver.PumpUntilIdle();
+    theApp.m_hMainWnd = nullptr;
+    theApp.ExitInstance();
 }

@@ -37,6 +37,9 @@ TEST_F(MessageTest, SentFirstThenPostedThenQuitThenPaintThenTimers) {
 
     EXPECT_EQ(Next().message, WM_USER + 1);
     EXPECT_EQ(Next().message, WM_USER + 2);
+    // A filter that leaves WM_QUIT out does not take it.
+    MSG other;
+    EXPECT_FALSE(PeekMessage(&other, nullptr, WM_USER, WM_USER + 100, PM_REMOVE));
     MSG quit;
     EXPECT_FALSE(GetMessage(&quit, nullptr, 0, 0));
     EXPECT_EQ(quit.message, WM_QUIT);
