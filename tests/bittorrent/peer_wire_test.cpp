@@ -139,6 +139,7 @@ TEST_F(PeerWire, HostileMessagesCloseTheConnectionOrAreIgnored) {
         std::string peerId, message;
         const char16_t* closedWith; // null: ignored, the connection goes on
         bool coupled = false;       // read as the client's extension handshake
+        const char16_t* agent = u"XX 0.0.0.1";
     } cases[] = {
         {"a frame longer than any message", ExtendedPeerId(), BigEndian(0x100000) + "\x07",
          u"BT 127.0.0.1 sent a message longer than 131081 bytes."},
@@ -157,6 +158,10 @@ TEST_F(PeerWire, HostileMessagesCloseTheConnectionOrAreIgnored) {
         {"source exchange 1", ExtendedPeerId(),
          Message(CBTPacket::BT_EXTENSION_HANDSHAKE, "d" + BStr("source-exchange") + BInt(1) + "e"), nullptr,
          true},
+        {"a user agent that would break the log's line", ExtendedPeerId(),
+         Message(CBTPacket::BT_EXTENSION_HANDSHAKE,
+                 "d" + BStr("user-agent") + BStr("Evil\r\nAgent\x7F") + "e"),
+         nullptr, true, u"Evil??Agent?"},
         {"a HAVE of five bytes", ExtendedPeerId(), Message(CBTPacket::BT_HAVE, std::string("\0\0\0\0\0", 5)),
          nullptr},
         {"a HAVE past the last piece", ExtendedPeerId(), Message(CBTPacket::BT_HAVE, BigEndian(3)), nullptr},
@@ -182,7 +187,7 @@ TEST_F(PeerWire, HostileMessagesCloseTheConnectionOrAreIgnored) {
         std::string payload;
         ASSERT_TRUE(peer.WaitForMessage(CBTPacket::BT_INTERESTED, payload));
         WithClient([&](CBTClient* client) {
-            EXPECT_EQ(client->m_sUserAgent, c.peerId[0] ? u"XX 0.0.0.1" : u"BitTorrent");
+            EXPECT_EQ(client->m_sUserAgent, c.peerId[0] ? c.agent : u"BitTorrent");
             EXPECT_FALSE(client->m_bExchange);
         });
         EXPECT_EQ(Logged(u"coupling"), c.coupled);
