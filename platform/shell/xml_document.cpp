@@ -192,17 +192,24 @@ std::string XmlDocument::ToUtf8() const {
 }
 
 BOOL XmlDocument::Save(const CString& path) const {
+    // Written whole to a twin first, then renamed over the file: a save that
+    // fails leaves the file that was there as it was.
     std::string text = ToUtf8();
-    HANDLE file = CreateFile(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const CString twin = path + u".sav";
+    HANDLE file = CreateFile(twin, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return FALSE;
     DWORD written = 0;
     BOOL complete = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-                    written == text.size();
+                    written == text.size() && FlushFileBuffers(file);
     DWORD error = complete ? ERROR_SUCCESS : (GetLastError() ? GetLastError() : ERROR_WRITE_FAULT);
     CloseHandle(file);
+    if (complete && !MoveFileEx(twin, path, MOVEFILE_REPLACE_EXISTING)) {
+        complete = FALSE;
+        error = GetLastError();
+    }
     if (!complete) {
-        DeleteFile(path);
+        DeleteFile(twin);
         SetLastError(error);
     }
     return complete;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "platform/fs/folder.h"
@@ -42,6 +43,13 @@ TEST(XmlDocument, WritesAnOutlineDocumentAndSavesIt) {
 
     EXPECT_FALSE(doc.Save(u"\\Missing\\feeds.opml"));
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+
+    // A save that cannot finish (here the file's place is taken by a
+    // folder) leaves what was there.
+    std::filesystem::create_directories(device.root() / "Export/kept.opml");
+    EXPECT_FALSE(doc.Save(u"\\Export\\kept.opml"));
+    EXPECT_TRUE(std::filesystem::is_directory(device.root() / "Export/kept.opml"));
+    EXPECT_FALSE(std::filesystem::exists(device.root() / "Export/kept.opml.sav"));
 }
 
 TEST(XmlDocument, EscapesEveryAttributeValue) {
