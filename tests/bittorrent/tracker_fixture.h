@@ -11,8 +11,10 @@
 
 #include "bittorrent/BTTrackerRequest.h"
 #include "downloads/SourceLink.h"
+#include "net/Network.h"
 #include "net/Transfers.h"
 #include "platform/core/time.h"
+#include "platform/core/utf8.h"
 #include "tests/downloads/download_fixture.h"
 
 namespace trackertest {
@@ -33,6 +35,21 @@ inline std::string SourcesOf(const CDownload* download) {
     }
     return text;
 }
+
+// Sets the network object's own address and port, as the listener does, and
+// puts the earlier ones back.
+class OwnAddress {
+public:
+    explicit OwnAddress(const SOCKADDR_IN& own) : m_saved(Network.GetOwnAddress()) {
+        Network.SetOwnAddress(own);
+    }
+    ~OwnAddress() { Network.SetOwnAddress(m_saved); }
+    OwnAddress(const OwnAddress&) = delete;
+    OwnAddress& operator=(const OwnAddress&) = delete;
+
+private:
+    SOCKADDR_IN m_saved;
+};
 
 class TrackerTest : public DownloadTest {
 protected:

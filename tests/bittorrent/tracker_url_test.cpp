@@ -96,20 +96,16 @@ TEST_F(AnnounceUrlTest, BlanksControlsAndTextBeyondAsciiOfTheTrackerUrlAreEscape
         0u);
 }
 
-// Last of the file: the network service keeps the own port it found.
 TEST_F(AnnounceUrlTest, TheOwnPortAndAddressAreSentOnceKnownAndTheSettingsPortUntilThen) {
     SetOption(Options.Connection.dwIP, 7000);
     EXPECT_NE(Url(nullptr, 300).find("&port=7000&"), std::string::npos);
     EXPECT_EQ(Url(nullptr, 300).find("&ip="), std::string::npos);
 
-    SetOption(Options.Connection.dwIP, 7001);
-    ASSERT_TRUE(Network.Connect());
-    Network.SetOwnAddressText(u"203.0.113.7");
-    const std::string url = Url(nullptr, 300);
-    Network.Disconnect();
-    Network.SetOwnAddressText(u"0.0.0.0");
-    EXPECT_NE(url.find("&port=7001&"), std::string::npos);
-    EXPECT_NE(url.find("&compact=1&ip=203.0.113.7&key="), std::string::npos);
+    SOCKADDR_IN own = {};
+    ASSERT_TRUE(CNetwork::Resolve(u"203.0.113.7:7001", 0, &own, FALSE));
+    const OwnAddress listening(own);
+    EXPECT_NE(Url(nullptr, 300).find("&port=7001&uploaded="), std::string::npos);
+    EXPECT_NE(Url(nullptr, 300).find("&compact=1&ip=203.0.113.7&key="), std::string::npos);
 }
 
 } // namespace
