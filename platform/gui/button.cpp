@@ -20,9 +20,14 @@ public:
     using Control::Control;
 
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (Kind() == BS_GROUPBOX && message >= WM_MOUSEFIRST && message <= WM_MOUSELAST)
-            return PassBeneath(message, wParam, lParam);
         switch (message) {
+        case WM_NCCREATE:
+            // Drawn around other controls, which show and take the stylus
+            // through it.
+            if (Kind() == BS_GROUPBOX)
+                SetWindowLong(m_hwnd, GWL_EXSTYLE,
+                              static_cast<LONG>(GetWindowLong(m_hwnd, GWL_EXSTYLE) | WS_EX_TRANSPARENT));
+            return Default(message, wParam, lParam);
         case WM_PAINT:
             Paint();
             return 0;
@@ -30,6 +35,8 @@ public:
             return DialogCode();
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
+            if (Kind() == BS_GROUPBOX)
+                return 0;
             SetFocus(m_hwnd);
             SetCapture(m_hwnd);
             m_tracking = true;
@@ -111,33 +118,6 @@ private:
     bool IsCheck() const {
         DWORD k = Kind();
         return k == BS_CHECKBOX || k == BS_AUTOCHECKBOX || k == BS_3STATE || k == BS_AUTO3STATE;
-    }
-
-    // A group box is drawn around other controls and lies above them in the
-    // order of the dialog: the stylus on it belongs to the control beneath
-    // (a release too, which may come before that control took the capture).
-    LRESULT PassBeneath(UINT message, WPARAM wParam, LPARAM lParam) const {
-        POINT screen{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-        ClientToScreen(m_hwnd, &screen);
-        for (HWND h = GetWindow(m_hwnd, GW_HWNDNEXT); h; h = GetWindow(h, GW_HWNDNEXT)) {
-            RECT r;
-            GetWindowRect(h, &r);
-            if (!IsWindowVisible(h) || !IsWindowEnabled(h) || !PtInRect(&r, screen))
-                continue;
-            // Down to the innermost window there (a combo box's edit).
-            for (HWND target = h;;) {
-                POINT p = screen;
-                ScreenToClient(target, &p);
-                HWND inner = ChildWindowFromPoint(target, p);
-                if (inner && inner != target && IsWindowVisible(inner) && IsWindowEnabled(inner)) {
-                    target = inner;
-                    continue;
-                }
-                return SendMessage(target, message, wParam,
-                                   MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
-            }
-        }
-        return 0;
     }
 
     LRESULT DialogCode() const {

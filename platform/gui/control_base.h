@@ -82,7 +82,9 @@ template <class T> LRESULT ControlProc(HWND hwnd, UINT message, WPARAM wParam, L
 }
 
 // Registers a control class whose window procedure is ControlProc<T>.
-template <class T> void RegisterControlClass(LPCTSTR name, UINT classStyle = CS_DBLCLKS) {
+// Controls draw to their size: a resized control is painted whole.
+template <class T>
+void RegisterControlClass(LPCTSTR name, UINT classStyle = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW) {
     WNDCLASS wc;
     wc.style = classStyle | CS_GLOBALCLASS;
     wc.lpfnWndProc = &ControlProc<T>;

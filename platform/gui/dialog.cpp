@@ -2,6 +2,7 @@
 // modal loop.
 #include "platform/gui/dialog.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -21,7 +22,9 @@ namespace {
 struct DialogData {
     HFONT font = nullptr;
     bool ownFont = false;
-    SIZE units{}; // the font's average character width and height
+    SIZE units{};   // the dialog's units: a quarter and an eighth of these
+    SIZE natural{}; // the font's average character width and height
+    bool child = false;
     int defId = IDOK;
     HWND focus = nullptr; // the control that had the focus when the dialog lost it
     bool ended = false;
@@ -51,6 +54,17 @@ SIZE BaseUnits(HFONT font) {
     SelectObject(hdc, old);
     ReleaseDC(nullptr, hdc);
     return SIZE{(size.cx / 26 + 1) / 2, tm.tmHeight};
+}
+
+// A top-level dialog's units: the font's, narrowed where the template would
+// be wider than the screen. The device's templates fit its screen in its own
+// face, and the faces standing in for it are wider.
+SIZE Fitted(SIZE natural, const platform::res::DialogTemplate& t, bool child) {
+    if (child || t.cx <= 0)
+        return natural;
+    RECT work = Screen::Get().WorkArea();
+    LONG widest = std::max<LONG>(1, (work.right - work.left) * 4 / t.cx);
+    return SIZE{std::min(natural.cx, widest), natural.cy};
 }
 
 HFONT FontOf(const platform::res::DialogTemplate& t, bool* own) {
@@ -210,6 +224,11 @@ RECT ControlRect(HWND dialog, const platform::res::DialogControl& control) {
     return Mapped(units, control.x, control.y, control.cx, control.cy);
 }
 
+void FitDialogUnits(HWND dialog, const platform::res::DialogTemplate& t) {
+    if (DialogData* data = DataOf(dialog))
+        data->units = Fitted(data->natural, t, data->child);
+}
+
 HFONT DialogFont(HWND dialog) {
     DialogData* data = DataOf(dialog);
     return data ? data->font : InterfaceFont();
@@ -241,9 +260,10 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, const platform::res::DialogTe
     RegisterDialogClass();
     bool ownFont = false;
     HFONT font = FontOf(*t, &ownFont);
-    SIZE units = BaseUnits(font);
+    SIZE natural = BaseUnits(font);
     DWORD style = t->style & ~WS_VISIBLE;
     bool child = (style & WS_CHILD) != 0;
+    SIZE units = Fitted(natural, *t, child);
     if (!child) {
         // The caption shows in the title bar; a top-level dialog has no frame
         // beyond a border.
@@ -269,6 +289,8 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, const platform::res::DialogTe
     data.font = font;
     data.ownFont = ownFont;
     data.units = units;
+    data.natural = natural;
+    data.child = child;
     SetWindowLongPtr(hwnd, DWL_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
     bool haveDefault = false;
     for (const auto& c : t->controls) {

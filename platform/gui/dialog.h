@@ -78,6 +78,10 @@ namespace platform::gui {
 // The pixel rectangle of a template's control in a dialog, and the font the
 // dialog writes in (kept while the dialog lives).
 RECT ControlRect(HWND dialog, const platform::res::DialogControl& control);
+// Takes the units for another template of the dialog (for relayout): a
+// top-level dialog's horizontal unit is narrowed where the template would be
+// wider than the screen, as when the dialog was made.
+void FitDialogUnits(HWND dialog, const platform::res::DialogTemplate& t);
 HFONT DialogFont(HWND dialog);
 
 } // namespace platform::gui

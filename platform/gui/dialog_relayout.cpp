@@ -32,6 +32,7 @@ BOOL RelayoutDialog(HINSTANCE, HWND dialog, LPCTSTR templateName) {
     const platform::res::DialogTemplate* t = id ? platform::res::FindDialog(*id) : nullptr;
     if (!t || !IsWindow(dialog))
         return FALSE;
+    platform::gui::FitDialogUnits(dialog, *t);
     std::vector<HWND> children;
     for (HWND h = GetWindow(dialog, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
         children.push_back(h);

@@ -243,10 +243,12 @@ void Screen::ComposeWindow(Window* w, Region& remaining) {
     RECT visible = VisibleScreenRect(w);
     if (IsRectEmpty(&visible) || !remaining.Intersects(visible))
         return;
-    // Children lie above their parent: they take their part first.
-    for (Window* c : w->children)
-        if (c->Visible())
-            ComposeWindow(c, remaining);
+    // Children lie above their parent: they take their part first, the
+    // transparent ones after their siblings.
+    for (bool transparent : {false, true})
+        for (Window* c : w->children)
+            if (c->Visible() && ((c->exStyle & WS_EX_TRANSPARENT) != 0) == transparent)
+                ComposeWindow(c, remaining);
     Region part = remaining.Intersect(visible);
     POINT o = ScreenOrigin(w);
     raster::Blit(*m_frame, part, visible, *w->surface, visible.left - o.x, visible.top - o.y, 0xCC, 0);

@@ -633,13 +633,21 @@ HWND WindowFromPoint(POINT p) {
             RECT c = ScreenClientRect(hit);
             if (!PtInRect(&c, p))
                 break;
+            // A transparent child only where no sibling is.
+            Window* next = nullptr;
             for (Window* child : hit->children) {
                 RECT r = VisibleScreenRect(child);
-                if (child->Visible() && child->Enabled() && PtInRect(&r, p)) {
-                    hit = child;
-                    deeper = true;
+                if (!child->Visible() || !child->Enabled() || !PtInRect(&r, p))
+                    continue;
+                bool transparent = (child->exStyle & WS_EX_TRANSPARENT) != 0;
+                if (!next || !transparent)
+                    next = child;
+                if (!transparent)
                     break;
-                }
+            }
+            if (next) {
+                hit = next;
+                deeper = true;
             }
         }
         return hit->hwnd;

@@ -473,3 +473,30 @@ TEST_F(ControlsTest, ControlsPaintInTheColoursTheirParentGives) {
         DestroyWindow(control);
     }
 }
+
+TEST_F(ControlsTest, AResizedControlIsDrawnWholeAtItsNewSize) {
+    HWND button = host.Add(WC_BUTTON, u"OK", BS_DEFPUSHBUTTON, Scaled(RECT{10, 10, 80, 34}), 1);
+    HWND bar = host.Add(PROGRESS_CLASS, nullptr, PBS_SMOOTH, Scaled(RECT{10, 50, 110, 62}), 2);
+    SendMessage(bar, PBM_SETPOS, 50, 0);
+    driver.PumpUntilIdle();
+    MoveWindow(button, Scaled(10), Scaled(10), Scaled(150), Scaled(24), TRUE);
+    MoveWindow(bar, Scaled(10), Scaled(50), Scaled(200), Scaled(12), TRUE);
+    driver.PumpUntilIdle();
+    Shot shot(driver);
+    // The old right edge of the frame is gone, and the text is centred anew.
+    RECT r = ClientOf(button);
+    EXPECT_EQ(shot.Count(button, RECT{3, 3, r.right - 3, 5}, IsDark), 0);
+    int left = r.right, right = 0;
+    for (int y = 3; y < r.bottom - 3; ++y)
+        for (int x = 3; x < r.right - 3; ++x)
+            if (IsDark(shot.Pixel(button, x, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_NEAR(left + right, r.right, Scaled(4));
+    // The bar is filled to half of its new length.
+    RECT b = ClientOf(bar);
+    int filled = shot.Count(bar, RECT{1, b.bottom / 2, b.right - 1, b.bottom / 2 + 1},
+                            [](COLORREF p) { return p == GetSysColor(COLOR_HIGHLIGHT); });
+    EXPECT_NEAR(filled, (b.right - 2) / 2, 1);
+}

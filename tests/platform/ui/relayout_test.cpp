@@ -1,7 +1,7 @@
 // A live dialog laid out again from its twin when the screen turns: the
 // controls keep what the user gave them and the focus, take the places of
 // the twin at the screen's dots per inch and its wording of the labels, and
-// show or hide as the twin has them.
+// show or hide as the twin has them. Screenshots of both are kept.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -128,6 +128,21 @@ protected:
         EXPECT_EQ(spin.right, buddyTemplate.right);
         EXPECT_EQ(spin.top, buddy.top);
         EXPECT_EQ(spin.bottom, buddy.bottom);
+        ExpectDrawnWhole();
+    }
+
+    // On the screen: the check box shows inside its group box, and the
+    // buttons are drawn whole at their new size, with nothing of the old.
+    void ExpectDrawnWhole() {
+        PaintPending();
+        Shot shot(driver);
+        HWND seed = Item(IDC_SEED);
+        EXPECT_GT(shot.Count(seed, ClientOf(seed), IsDark), 0);
+        for (int id : {IDOK, IDCANCEL}) {
+            RECT r = ClientOf(Item(id));
+            RECT inside{3, 3, r.right - 3, r.bottom / 2 - Scaled(6)};
+            EXPECT_EQ(shot.Count(Item(id), inside, IsDark), 0) << id;
+        }
     }
 
     CFrameWnd* frame = nullptr;
@@ -169,6 +184,8 @@ TEST_F(RelayoutTest, TurningTheScreenLaysTheDialogOutFromItsTwinAndBack) {
         platform::gui::Screen::Get().SetSize(640, 480);
     });
     script.Then([&] {
+        PaintPending();
+        EXPECT_TRUE(driver.SaveScreen(Artefact("transfer_landscape.png")));
         ExpectPlacedAs(IDD_TRANSFER_WIDE);
         EXPECT_EQ(TabOrder(Dlg()),
                   (std::vector<int>{IDC_NAME, IDC_FOLDER, IDC_LIMIT, IDC_SEED, IDOK, IDCANCEL}));
@@ -196,6 +213,8 @@ TEST_F(RelayoutTest, TurningTheScreenLaysTheDialogOutFromItsTwinAndBack) {
         platform::gui::Screen::Get().SetSize(480, 640);
     });
     script.Then([&] {
+        PaintPending();
+        EXPECT_TRUE(driver.SaveScreen(Artefact("transfer_portrait.png")));
         ExpectPlacedAs(IDD_TRANSFER);
         EXPECT_EQ(TextOf(Item(IDC_COMMENT)), u"for the lab");
         EXPECT_EQ(GetFocus(), Item(IDC_LIMIT));
