@@ -380,6 +380,8 @@ using namespace platform::gui;
 int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) {
     if (!info || !IsWindow(hwnd) || bar < SB_HORZ || bar > SB_CTL)
         return 0;
+    // Only a new range or page decides anew whether the bar shows.
+    bool layout = (info->fMask & (SIF_RANGE | SIF_PAGE)) != 0;
     BarState s;
     {
         std::lock_guard guard(g_lock);
@@ -394,10 +396,11 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) {
         if (info->fMask & SIF_POS)
             live.pos = info->nPos;
         live.pos = std::clamp(live.pos, live.min, LastPos(live));
-        live.keepWhenIdle = (info->fMask & SIF_DISABLENOSCROLL) != 0;
+        if (layout)
+            live.keepWhenIdle = (info->fMask & SIF_DISABLENOSCROLL) != 0;
         s = live;
     }
-    if (bar != SB_CTL)
+    if (bar != SB_CTL && layout)
         SetBarShown(hwnd, bar, Scrolls(s) || s.keepWhenIdle);
     if (redraw)
         RedrawBar(hwnd, bar);

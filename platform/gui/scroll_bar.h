@@ -5,7 +5,8 @@
 // position under it (GetScrollInfo's SIF_TRACKPOS gives it in 32 bits), then
 // SB_THUMBPOSITION; every gesture ends with SB_ENDSCROLL. The window changes
 // its position itself. A window's bar shows while its range scrolls anything
-// (more than a page); with SIF_DISABLENOSCROLL it stays, disabled.
+// (more than a page); with SIF_DISABLENOSCROLL it stays, disabled. A new
+// range or page decides that anew; a position alone leaves the bar as it is.
 #pragma once
 
 #include "platform/gui/gui_types.h"

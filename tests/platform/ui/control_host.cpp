@@ -100,6 +100,14 @@ void DragThroughLoop(platform::display::TestDriver& driver, POINT from, POINT to
     driver.PumpUntilIdle();
 }
 
+void OwnerTest::SetUp() {
+    frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, u"Owner", WS_VISIBLE));
+    driver.PumpUntilIdle();
+}
+
+void OwnerTest::TearDown() { platform::gui::Screen::Get().SetSize(480, 640); }
+
 CString TextOf(HWND hwnd) {
     CString t;
     int n = GetWindowTextLength(hwnd);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/cstring.h"
+#include "platform/gui/afx_frame.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/gdi.h"
 #include "ui_test.h"
@@ -65,6 +66,15 @@ void DragThroughLoop(platform::display::TestDriver& driver, POINT from, POINT to
 inline void TapThroughLoop(platform::display::TestDriver& driver, POINT at) {
     DragThroughLoop(driver, at, at, 0);
 }
+
+// A test whose dialogs and boxes a frame window owns, as the program's main
+// window owns them; the screen gets its portrait size back afterwards.
+class OwnerTest : public UiTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    CFrameWnd* frame = nullptr; // deletes itself with its window
+};
 
 CString TextOf(HWND hwnd);
 // The control's rectangle in its parent's client area.

@@ -1,10 +1,10 @@
 // Dialogs from the resource script: placement in dialog units, data exchange
-// and its refusals, the dialog's keys, relayout between the portrait and
-// landscape twins, message boxes, and a screenshot.
+// and its refusals, and the dialog's keys.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "control_host.h"
 #include "fixtures/ui_ids.h"
 #include "platform/core/mul_div.h"
 #include "platform/gui/afx_controls.h"
@@ -19,14 +19,6 @@
 using namespace testui;
 
 namespace {
-
-CString TextOf(HWND hwnd) {
-    CString t;
-    int n = GetWindowTextLength(hwnd);
-    GetWindowText(hwnd, t.GetBuffer(n + 1), n + 1);
-    t.ReleaseBuffer();
-    return t;
-}
 
 RECT ClientRectIn(HWND dialog, int id) {
     RECT r = ScreenRectOf(GetDlgItem(dialog, id));
@@ -110,20 +102,16 @@ ON_WM_SIZE()
 ON_STN_CLICKED(IDC_LINK, &SettingsDialog::OnLink)
 END_MESSAGE_MAP()
 
-class DialogTest : public UiTest {
+class DialogTest : public OwnerTest {
 protected:
     void SetUp() override {
-        frame = new CFrameWnd; // deletes itself with its window
-        ASSERT_TRUE(frame->Create(nullptr, u"Owner", WS_VISIBLE));
+        OwnerTest::SetUp();
         dialog.m_pParentWnd = frame;
-        driver.PumpUntilIdle();
     }
-    void TearDown() override { platform::gui::Screen::Get().SetSize(480, 640); }
 
     HWND Dlg() const { return dialog.m_hWnd; }
     HWND Item(int id) const { return GetDlgItem(dialog.m_hWnd, id); }
 
-    CFrameWnd* frame = nullptr;
     SettingsDialog dialog;
 };
 

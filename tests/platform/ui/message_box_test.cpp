@@ -59,15 +59,7 @@ BoxSeen Look(HWND box) {
 
 HWND ButtonOf(HWND box, int id) { return GetDlgItem(box, id); }
 
-class MessageBoxTest : public UiTest {
-protected:
-    void SetUp() override {
-        frame = new CFrameWnd; // deletes itself with its window
-        ASSERT_TRUE(frame->Create(nullptr, u"Owner", WS_VISIBLE));
-        driver.PumpUntilIdle();
-    }
-    CFrameWnd* frame = nullptr;
-};
+using MessageBoxTest = OwnerTest;
 
 enum class Act { Enter, Escape, TapYes, TapNo, TapOk, TapCancel, TitleOk, Space };
 

@@ -82,15 +82,12 @@ std::vector<int> TabOrder(HWND dialog) {
     return order;
 }
 
-class RelayoutTest : public UiTest {
+class RelayoutTest : public OwnerTest {
 protected:
     void SetUp() override {
-        frame = new CFrameWnd; // deletes itself with its window
-        ASSERT_TRUE(frame->Create(nullptr, u"Owner", WS_VISIBLE));
+        OwnerTest::SetUp();
         dialog.m_pParentWnd = frame;
-        driver.PumpUntilIdle();
     }
-    void TearDown() override { platform::gui::Screen::Get().SetSize(480, 640); }
 
     HWND Dlg() const { return dialog.m_hWnd; }
     HWND Item(int id) const { return GetDlgItem(dialog.m_hWnd, id); }
@@ -145,7 +142,6 @@ protected:
         }
     }
 
-    CFrameWnd* frame = nullptr;
     TransferDialog dialog;
 };
 

@@ -39,15 +39,7 @@ public:
     }
 };
 
-class ScreenshotTest : public UiTest {
-protected:
-    void SetUp() override {
-        frame = new CFrameWnd; // deletes itself with its window
-        ASSERT_TRUE(frame->Create(nullptr, u"Owner", WS_VISIBLE));
-        driver.PumpUntilIdle();
-    }
-    CFrameWnd* frame = nullptr;
-};
+using ScreenshotTest = OwnerTest;
 
 // The thickness of the frame's dark edge at the left middle of a button.
 int LeftFrame(platform::display::TestDriver& driver, HWND button) {

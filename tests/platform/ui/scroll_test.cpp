@@ -146,13 +146,17 @@ TEST_F(ScrollTest, TheInfoKeepsThePositionInTheRangeAndTheBarShowsWhileThereIsSo
         {"a range from below zero", -50, 49, 20, 40, 0, 30, true},
         {"all of it on one page", 0, 99, 100, 20, 0, 0, false},
         {"on one page, kept disabled", 0, 99, 100, 20, SIF_DISABLENOSCROLL, 0, true},
+        {"a position alone keeps the bar kept", 0, 99, 100, 0, ~0u, 0, true},
         {"no range", 0, 0, 0, 0, 0, 0, false},
         {"the 32-bit range", 0, 2000000000, 100000000, 1950000000, 0, 1900000001, true},
     };
     const int fullWidth = ScreenRectOf(view.hwnd).right - ScreenRectOf(view.hwnd).left;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SetInfo(c.min, c.max, c.page, c.pos, c.extra);
+        if (c.extra == ~0u) // SetScrollPos alone, on the bar as it is
+            SetScrollPos(view.hwnd, SB_VERT, c.pos, TRUE);
+        else
+            SetInfo(c.min, c.max, c.page, c.pos, c.extra);
         SCROLLINFO si = view.Info();
         EXPECT_EQ(si.nMin, c.min);
         EXPECT_EQ(si.nMax, c.max);
