@@ -209,9 +209,12 @@ POINT Origin(const platform::res::DialogTemplate& t, HWND owner, SIZE size, SIZE
     if (t.style & DS_CENTER)
         return POINT{work.left + (work.right - work.left - size.cx) / 2,
                      work.top + (work.bottom - work.top - size.cy) / 2};
+    // Counted from the owner's client area, or from the work area.
     POINT o{work.left, work.top};
-    if (owner)
+    if (owner) {
+        o = POINT{0, 0};
         ClientToScreen(owner, &o);
+    }
     RECT at = Mapped(units, t.x, t.y, 0, 0);
     return POINT{o.x + at.left, o.y + at.top};
 }

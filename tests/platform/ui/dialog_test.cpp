@@ -309,3 +309,32 @@ TEST_F(DialogTest, KeysMoveThroughTheControlsAndEnterAndEscapeEndTheDialog) {
     EXPECT_EQ(dialog.connection, 1);
     EXPECT_EQ(dialog.retries, 3);
 }
+
+// A dialog that is not full screen stands where its template says, counted
+// from its owner's client area (or the work area without an owner).
+TEST_F(DialogTest, AnOwnedDialogIsPlacedFromItsOwnersClientArea) {
+    platform::res::DialogTemplate t;
+    t.style = WS_POPUP | WS_VISIBLE;
+    t.x = 10;
+    t.y = 20;
+    t.cx = 80;
+    t.cy = 40;
+    auto proc = +[](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; };
+    for (HWND owner : {frame->m_hWnd, static_cast<HWND>(nullptr)}) {
+        HWND dlg = CreateDialogIndirectParam(nullptr, &t, owner, proc, 0);
+        ASSERT_NE(dlg, nullptr);
+        RECT offset{t.x, t.y, 0, 0};
+        MapDialogRect(dlg, &offset);
+        POINT origin{0, 0};
+        if (owner) {
+            ClientToScreen(owner, &origin);
+        } else {
+            RECT work = platform::gui::Screen::Get().WorkArea();
+            origin = {work.left, work.top};
+        }
+        RECT placed = ScreenRectOf(dlg);
+        EXPECT_EQ(placed.left, origin.x + offset.left) << (owner != nullptr);
+        EXPECT_EQ(placed.top, origin.y + offset.top) << (owner != nullptr);
+        DestroyWindow(dlg);
+    }
+}
