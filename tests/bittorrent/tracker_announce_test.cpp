@@ -53,7 +53,13 @@ struct Tracker {
         testsupport::WriteHostFile(dir.path() / "www" / "index.html", "");
         nginx = std::make_unique<testsupport::Nginx>(
             dir.path() / "www",
-            "    location /gz/ { default_type text/plain; add_header Content-Encoding gzip; }\n");
+            "    location /gz/ { default_type text/plain; add_header Content-Encoding gzip; }\n"
+            // Answers only an announce that takes gzip and names the program.
+            "    location = /headers {\n"
+            "      if ($http_accept_encoding != gzip) { return 406; }\n"
+            "      if ($http_user_agent !~ ^Sorrelin) { return 403; }\n"
+            "      return 200 \"d8:intervali600e5:peersld2:ip7:1.2.3.44:porti6881eeee\";\n"
+            "    }\n");
     }
     // The URL at which the answer is served.
     CString Serve(const std::string& name, const std::string& answer) const {
@@ -125,6 +131,15 @@ TEST_F(TrackerAnnounceTest, AnAnswerAddsItsPeersAndSchedulesTheNextAnnounceOrRep
         EXPECT_TRUE(c.logged.empty() || LoggedUtf8(c.logged)) << platform::ToUtf8(testsupport::LogText());
         Downloads.Remove(download);
     }
+}
+
+TEST_F(TrackerAnnounceTest, AnnouncesTakeGzipAndNameTheProgram) {
+    CDownload* download =
+        AddAnnouncing(CString(testsupport::LoopbackUrl(TheTracker().nginx->port(), "/headers")));
+    AnnounceStarted(download);
+    ASSERT_TRUE(WaitForRequests());
+    EXPECT_EQ(SourcesOf(download), "1.2.3.4:6881 ");
+    EXPECT_FALSE(download->m_bTrackerError) << platform::ToUtf8(download->m_sTrackerStatus);
 }
 
 TEST_F(TrackerAnnounceTest, UnansweredAnnouncesBackOffThenWaitHalfAnHour) {
