@@ -18,6 +18,7 @@
 #include "downloads/FragmentedFile.h"
 #include "net/Network.h"
 #include "net/TransferFile.h"
+#include "net/Transfers.h"
 #include "platform/fs/cfile.h"
 #include "platform/fs/folder.h"
 #include "tests/support/log_file.h"
@@ -98,8 +99,10 @@ protected:
         SetOption(Options.General.bShowTimeStamp, 0);
     }
     ~DownloadTest() override {
-        while (!Downloads.m_pList.IsEmpty())
-            delete Downloads.m_pList.RemoveHead();
+        // Adding a download starts the Transfers thread, whose pass runs the
+        // downloads: it ends before they go.
+        Transfers.StopThread();
+        Downloads.DeleteAll();
         DownloadGroups.Clear();
         Network.Disconnect();
         TransferFiles.Close();
@@ -117,6 +120,7 @@ protected:
     CDownload* AddDownload(const CString& name = u"file.bin") {
         auto* download = new CDownload;
         download->m_sDisplayName = name;
+        CSingleLock lock(&Transfers.m_pSection, TRUE);
         Downloads.m_pList.AddTail(download);
         return download;
     }
