@@ -4,9 +4,11 @@
 
 #include "app/BrisvaneApp.h"
 #include "app/Options.h"
+#include "bittorrent/DownloadTransferBT.h"
 #include "bittorrent/SHA1.h"
 #include "downloads/ArchiveFields.h"
 #include "downloads/Download.h"
+#include "downloads/Downloads.h"
 #include "downloads/SourceLink.h"
 #include "platform/core/filetime.h"
 #include "platform/core/time.h"
@@ -74,11 +76,19 @@ CDownloadSource::CDownloadSource(CDownload* download, LPCTSTR url, BOOL hashAuth
         m_tLastSeen = *lastSeen;
 }
 
-CDownloadSource::~CDownloadSource() { FragmentPool.FreeChain(m_pPastFragment); }
+CDownloadSource::~CDownloadSource() {
+    // A transfer that outlives its source (the download's sources cleared
+    // under it) must not reach back to it.
+    if (m_pTransfer)
+        m_pTransfer->m_pSource = nullptr;
+    FragmentPool.FreeChain(m_pPastFragment);
+}
 
 BOOL CDownloadSource::ParseURL() {
     CSourceLink link;
-    if (!link.Parse(m_sURL, TRUE)) {
+    // Never a name lookup: sources are made under the transfers lock. A host
+    // name is known only when a parse outside the lock looked it up.
+    if (!link.Parse(m_sURL, FALSE)) {
         theApp.Message(MSG_ERROR, u"Unable to parse URL: %s", WithoutUserInfo(m_sURL));
         return FALSE;
     }
@@ -103,7 +113,27 @@ BOOL CDownloadSource::IsSameSource(const CDownloadSource* other) const {
     return m_pAddress == other->m_pAddress && m_nPort == other->m_nPort;
 }
 
+CDownloadTransfer* CDownloadSource::CreateTransfer() {
+    if (!CanHaveTransfer())
+        return nullptr;
+    m_pTransfer = new CDownloadTransferBT(this, nullptr);
+    return m_pTransfer;
+}
+
+BOOL CDownloadSource::CanInitiate(BOOL /*connected*/, BOOL force) const {
+    if (force)
+        return TRUE;
+    IN_ADDR address = {};
+    address.s_addr = m_pAddress;
+    return Downloads.AllowMoreTransfersTo(&address);
+}
+
 void CDownloadSource::OnFailure(BOOL keep) {
+    if (CDownloadTransfer* transfer = m_pTransfer) {
+        transfer->SetState(CDownloadTransfer::dtsNull);
+        transfer->m_pSource = nullptr;
+        m_pTransfer = nullptr;
+    }
     const DWORD failures = m_nFailures;
     DWORD next = GetTickCount() + RetryDelay(failures, Options.Downloads.RTD);
     if (next == 0) // 0 would mean "at once"
@@ -114,7 +144,7 @@ void CDownloadSource::OnFailure(BOOL keep) {
     m_pDownload->MarkModified();
     if (!keep && ++m_nFailures >= limit) {
         if (!Options.Downloads.ND) {
-            Remove(TRUE);
+            Remove(FALSE, TRUE);
             return;
         }
         m_tAttempt = next;
@@ -148,6 +178,10 @@ void CDownloadSource::AddReceivedRange(QWORD offset, QWORD length) {
 BOOL CDownloadSource::TouchesRange(QWORD offset, QWORD length) const {
     if (!IsValidFragment(offset, length))
         return FALSE;
+    if (const CDownloadTransfer* transfer = m_pTransfer)
+        if (transfer->m_nState == CDownloadTransfer::dtsDownloading && transfer->m_nLength &&
+            transfer->m_nOffset < offset + length && offset < transfer->m_nOffset + transfer->m_nLength)
+            return TRUE;
     for (const CFragmentNode* node = m_pPastFragment; node; node = node->next)
         if (node->offset < offset + length && offset < node->End())
             return TRUE;
@@ -160,7 +194,18 @@ int CDownloadSource::GetColour() {
     return m_nColour;
 }
 
-void CDownloadSource::Remove(BOOL ban) { m_pDownload->RemoveSource(this, ban); }
+void CDownloadSource::Remove(BOOL closeTransfer, BOOL ban) {
+    if (CDownloadTransfer* transfer = m_pTransfer) {
+        if (closeTransfer) {
+            // Its close settles this source as a failure that is not counted.
+            transfer->Close(CDownloadTransfer::closeKeep);
+        } else {
+            transfer->m_pSource = nullptr;
+            m_pTransfer = nullptr;
+        }
+    }
+    m_pDownload->RemoveSource(this, ban);
+}
 
 void CDownloadSource::Serialize(CArchive& ar, int /*version*/) {
     SerializeField(ar, m_sURL);

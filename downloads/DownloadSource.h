@@ -19,6 +19,8 @@ public:
     // The display colours of the ranges a source delivered, by colour index.
     static constexpr COLORREF kColours[kColourCount] = {0xEFF2DA, 0xACCC9D, 0x8AF0F0,
                                                         0xD2CCF0, 0xFF9999, 0xFF87A0};
+    // The sort key of a source whose transfer has not given it one: it sorts last.
+    static constexpr DWORD kUnsortedOrder = 0xFFFFFFFF;
 
     // A source to be read from a state file.
     explicit CDownloadSource(CDownload* download);
@@ -37,10 +39,17 @@ public:
     // The same peer or server: equal GUIDs, else equal addresses and ports.
     BOOL IsSameSource(const CDownloadSource* other) const;
 
-    // A connection failed. The wait before the next attempt doubles with each
-    // failure; past the limit of failures the source is dropped and its link
-    // refused, so the object may be gone when this returns. With keep the
-    // failure is not counted.
+    // Whether this program connects to such a source: only to BitTorrent peers.
+    BOOL CanHaveTransfer() const { return m_nProtocol == kProtocolBT; }
+    // A new transfer for the source, which becomes its transfer; null unless
+    // CanHaveTransfer.
+    CDownloadTransfer* CreateTransfer();
+    // Whether a connection to the source may start: always when forced, else
+    // while the download list allows one more transfer to its address.
+    BOOL CanInitiate(BOOL connected, BOOL force) const;
+    // A connection failed: a transfer still attached is detached. The wait before the next attempt doubles
+    // with each failure; past the limit of failures the source is dropped and its link refused, so the object
+    // may be gone when this returns. With keep the failure is not counted.
     void OnFailure(BOOL keep);
     void OnSuccess();
     void SetLastSeen();
@@ -50,13 +59,14 @@ public:
     // ends by then.
     BOOL IsDueWithin(DWORD now, DWORD ms) const;
     void AddReceivedRange(QWORD offset, QWORD length);
-    // The source delivered at least one byte of the range.
+    // The source delivered, or is downloading, at least one byte of the range.
     BOOL TouchesRange(QWORD offset, QWORD length) const;
     // The colour index, chosen on first use.
     int GetColour();
     // Leaves the download (and with ban, its link is refused from then on).
-    // The object is gone when this returns.
-    void Remove(BOOL ban);
+    // A transfer is closed (without counting a failure) with closeTransfer,
+    // else only detached. The object is gone when this returns.
+    void Remove(BOOL closeTransfer, BOOL ban);
 
     void Serialize(CArchive& ar, int version);
 
@@ -84,7 +94,7 @@ public:
     BOOL m_bWholeRange = FALSE; // requests are not cut into chunks
     BOOL m_bReadContent = FALSE;
     FILETIME m_tLastSeen = {};
-    int m_nSortOrder = -1;
+    DWORD m_nSortOrder = kUnsortedOrder;
     int m_nColour = -1;
     DWORD m_tAttempt = 0; // tick of the next attempt; 0: at once
     DWORD m_nFailures = 0;

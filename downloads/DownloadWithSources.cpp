@@ -63,7 +63,7 @@ BOOL CDownloadWithSources::AddSource(CDownloadSource* source) {
                                       source->m_nProtocol != CDownloadSource::kProtocolHTTP))
             return FALSE;
         source->m_tAttempt = existing->m_tAttempt;
-        existing->Remove(FALSE);
+        existing->Remove(TRUE, FALSE);
         break;
     }
     AppendSource(added.release());
@@ -117,7 +117,7 @@ void CDownloadWithSources::DropSourcesInRange(QWORD offset, QWORD length) {
             theApp.Message(MSG_ERROR, IDS_DOWNLOAD_DROPPED_SOURCE,
                            DottedAddress(AddressOf(source->m_pAddress)), source->m_sServer, name, offset,
                            offset + length - 1);
-            source->Remove(TRUE);
+            source->Remove(TRUE, TRUE);
         }
         source = next;
     }
@@ -139,6 +139,7 @@ void CDownloadWithSources::MoveSource(CDownloadSource* source, BOOL toHead) {
 void CDownloadWithSources::SortSource(CDownloadSource* source) {
     Unlink(source);
     CDownloadSource* before = m_pSourceFirst;
+    // Keys compare unsigned, so unsorted sources stay behind every sorted one.
     while (before && before->m_nSortOrder < source->m_nSortOrder)
         before = before->m_pNext;
     if (!before) {

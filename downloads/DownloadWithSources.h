@@ -28,12 +28,18 @@ public:
     BOOL AddSource(CDownloadSource* source);
     BOOL AddPeerSource(const BYTE* peerId, const IN_ADDR* address, WORD port);
     // A source from a link ("@" first: the link was given by hash); with
-    // checkAddress the link's address must be neither ours nor reserved.
+    // checkAddress the link's address must be neither ours nor reserved. A
+    // host name is never looked up here: only a name that LookUpHosts (or
+    // another parse allowed to look it up) found gives a source.
     BOOL AddUrlSource(LPCTSTR url, BOOL checkAddress, const FILETIME* lastSeen = nullptr);
     // Adds the entries of a comma-separated list: links, optionally followed
     // by a space and a UTC minute stamp, and "address:port" entries that
     // name this download's SHA-1 on that host. Returns how many were added.
     int AddUrlList(LPCTSTR text, BOOL checkAddress);
+    // Looks up the host names of the list's links, so that adding them later
+    // under the transfers lock finds their addresses. Blocks: call it without
+    // the lock.
+    static void LookUpHosts(LPCTSTR text);
     // Appends a source as it is, without looking for duplicates.
     void AppendSource(CDownloadSource* source);
     // Unlinks and deletes the source; with ban its link is refused from then on.

@@ -1,5 +1,6 @@
 // Sources added from links and from lists of links and addresses.
 #include <algorithm>
+#include <vector>
 
 #include "app/TextUtils.h"
 #include "bittorrent/SHA1.h"
@@ -32,6 +33,39 @@ CString ProtectQuotedCommas(LPCTSTR text) {
     return result + u",";
 }
 
+struct SourceListEntry {
+    CString text;
+    BOOL isUrl = FALSE;
+    BOOL stamped = FALSE;
+    FILETIME stamp = {};
+};
+
+// The entries of a comma-separated list, trimmed at their start: links, with
+// their stamps taken off, and anything else as it stands.
+std::vector<SourceListEntry> SplitSourceList(LPCTSTR text) {
+    std::vector<SourceListEntry> entries;
+    if (!text)
+        return entries;
+    const CString list = ProtectQuotedCommas(text);
+    for (int start = 0, comma; (comma = list.Find(u',', start)) >= 0; start = comma + 1) {
+        SourceListEntry entry;
+        entry.text = list.Mid(start, comma - start);
+        entry.text.TrimLeft();
+        entry.isUrl = entry.text.Find(u"://") >= 0;
+        if (entry.isUrl) {
+            const int space = entry.text.ReverseFind(u' ');
+            if (space >= kMinStampSpace) {
+                entry.stamped = ParseUtcMinuteStamp(entry.text.Mid(space + 1), &entry.stamp);
+                entry.text = entry.text.Left(space);
+                entry.text.TrimRight();
+            }
+            entry.text.Replace(u'`', u',');
+        }
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
 } // namespace
 
 BOOL CDownloadWithSources::AddUrlSource(LPCTSTR url, BOOL checkAddress, const FILETIME* lastSeen) {
@@ -40,8 +74,10 @@ BOOL CDownloadWithSources::AddUrlSource(LPCTSTR url, BOOL checkAddress, const FI
     const BOOL hashAuth = *url == u'@';
     if (hashAuth)
         ++url;
+    // Never a name lookup here: sources are added under the transfers lock
+    // (LookUpHosts does the lookups beforehand, outside it).
     CSourceLink link;
-    if (!link.Parse(url, TRUE))
+    if (!link.Parse(url, FALSE))
         return FALSE;
     if (checkAddress && (link.m_pAddress.s_addr == Network.GetOwnAddress().sin_addr.s_addr ||
                          Network.IsReservedAddress(&link.m_pAddress, TRUE)))
@@ -71,35 +107,30 @@ void CDownloadWithSources::NameFromUrl(const CString& url) {
     m_sDisplayName = name.IsEmpty() ? CString(kDefaultName) : name;
 }
 
+void CDownloadWithSources::LookUpHosts(LPCTSTR text) {
+    for (const SourceListEntry& entry : SplitSourceList(text))
+        if (entry.isUrl) {
+            CSourceLink link;
+            link.Parse(entry.text[0] == u'@' ? entry.text.Mid(1) : entry.text, TRUE);
+        }
+}
+
 int CDownloadWithSources::AddUrlList(LPCTSTR text, BOOL checkAddress) {
-    if (!text)
-        return 0;
-    const CString list = ProtectQuotedCommas(text);
     int added = 0;
-    for (int start = 0, comma; (comma = list.Find(u',', start)) >= 0; start = comma + 1) {
-        CString entry = list.Mid(start, comma - start);
-        entry.TrimLeft();
-        if (entry.Find(u"://") >= 0) {
-            FILETIME stamp = {};
-            BOOL stamped = FALSE;
-            const int space = entry.ReverseFind(u' ');
-            if (space >= kMinStampSpace) {
-                stamped = ParseUtcMinuteStamp(entry.Mid(space + 1), &stamp);
-                entry = entry.Left(space);
-                entry.TrimRight();
-            }
-            entry.Replace(u'`', u',');
-            added += AddUrlSource(entry, checkAddress, stamped ? &stamp : nullptr) ? 1 : 0;
+    for (const SourceListEntry& entry : SplitSourceList(text)) {
+        if (entry.isUrl) {
+            added += AddUrlSource(entry.text, checkAddress, entry.stamped ? &entry.stamp : nullptr) ? 1 : 0;
             continue;
         }
-        const int colon = entry.Find(u':');
+        const int colon = entry.text.Find(u':');
         if (colon < 1 || !m_bSHA1)
             continue;
         IN_ADDR address = {};
-        CString portText = entry.Mid(colon + 1);
+        CString portText = entry.text.Mid(colon + 1);
         portText.TrimRight();
         const WORD port = ParsePort(portText);
-        if (!port || !ParseDottedAddress(entry.Left(colon), &address) || Network.IsReservedAddress(&address))
+        if (!port || !ParseDottedAddress(entry.text.Left(colon), &address) ||
+            Network.IsReservedAddress(&address))
             continue;
         CString url;
         url.Format(u"http://%s:%i/uri-res/N2R?%s", DottedAddress(address), port, HashToBase32(m_pSHA1, TRUE));

@@ -10,6 +10,11 @@ public:
     BOOL IsFullyVerified() const;
     // TRUE when there are pieces and every one is verified.
     BOOL IsVerifyComplete() const;
+    // The piece size checks of that kind (0 or 5, a torrent's pieces) go by,
+    // once the pieces have states; else 0.
+    QWORD GetVerifyPieceSize(DWORD kind) const {
+        return (kind == 0 || kind == 5) && !m_pPieceStates.empty() ? m_nPieceSize : 0;
+    }
     // Discards the check under way and forgets every piece's state.
     virtual void ResetVerification();
     virtual void ClearVerification();

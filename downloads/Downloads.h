@@ -7,6 +7,7 @@
 #include "platform/core/cstring.h"
 #include "platform/core/list.h"
 #include "platform/core/types.h"
+#include "platform/net/winsock.h"
 
 class CDownload;
 class CTeskURL;
@@ -68,6 +69,10 @@ public:
     // Whether one more download may have transfers, and one more transfer
     // start; with noteStart a transfer has just been started.
     void UpdateAllowances(BOOL noteStart);
+    // Whether one more transfer may start: to an address, only while no
+    // transfer of any download goes there; without one, while fewer than
+    // "Downloads.MaxTransfers" run.
+    BOOL AllowMoreTransfersTo(const IN_ADDR* address) const;
 
     // Random, non-zero and not the id of a listed download.
     DWORD NewSerialId() const;

@@ -21,6 +21,10 @@ CDownload* CDownloads::AddFromLink(CTeskURL* link) {
     // own address.
     if (!Network.IsEnabled())
         Network.Connect();
+    // So are the host names of the link's sources: adding sources under the
+    // lock never looks a name up.
+    if (!link->m_bURL)
+        CDownloadWithSources::LookUpHosts(link->m_sURL);
     CSingleLock lock(&Transfers.m_pSection, TRUE);
 
     if (CDownload* existing = FindLinked(link)) {

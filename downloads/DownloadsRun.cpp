@@ -70,3 +70,10 @@ void CDownloads::UpdateAllowances(BOOL noteStart) {
     m_bAllowMoreDownloads = downloads < Options.Downloads.MaxFiles;
     m_bAllowMoreTransfers = transfers < Options.Downloads.MaxTransfers;
 }
+
+BOOL CDownloads::AllowMoreTransfersTo(const IN_ADDR* address) const {
+    DWORD transfers = 0;
+    for (POSITION pos = m_pList.GetHeadPosition(); pos;)
+        transfers += m_pList.GetNext(pos)->GetTransferCount(CDownloadWithTransfers::countAll, address);
+    return address ? transfers == 0 : transfers < Options.Downloads.MaxTransfers;
+}

@@ -1,6 +1,9 @@
 #include "downloads/SourceLink.h"
 
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <utility>
 
 #include "bittorrent/SHA1.h"
 #include "net/Network.h"
@@ -28,6 +31,53 @@ BOOL IsHostPart(const CString& host) {
     if (colon < 0)
         return !host.IsEmpty();
     return colon > 0 && ParsePort(host.Mid(colon + 1)) != 0;
+}
+
+// Host names that a parse allowed to look them up found, with their
+// addresses, so that a parse that may not look names up (one under the
+// transfers lock) still knows them. The oldest name goes first once the
+// table is full.
+class CKnownHosts {
+public:
+    static constexpr size_t kMaxNames = 256;
+
+    void Remember(const CString& name, const IN_ADDR& address) {
+        std::lock_guard lock(m_pSection);
+        for (auto& known : m_pNames)
+            if (known.first == name) {
+                known.second = address;
+                return;
+            }
+        if (m_pNames.size() == kMaxNames)
+            m_pNames.pop_front();
+        m_pNames.emplace_back(name, address);
+    }
+    BOOL Find(const CString& name, IN_ADDR* address) const {
+        std::lock_guard lock(m_pSection);
+        for (const auto& known : m_pNames)
+            if (known.first == name) {
+                *address = known.second;
+                return TRUE;
+            }
+        return FALSE;
+    }
+
+private:
+    mutable std::mutex m_pSection;
+    std::deque<std::pair<CString, IN_ADDR>> m_pNames;
+};
+
+CKnownHosts& KnownHosts() {
+    static CKnownHosts hosts;
+    return hosts;
+}
+
+// The host of a host part, without its port, in lower case.
+CString HostName(const CString& host) {
+    const int colon = host.Find(u':');
+    CString name = colon < 0 ? host : host.Left(colon);
+    name.MakeLower();
+    return name;
 }
 
 } // namespace
@@ -151,6 +201,14 @@ BOOL CSourceLink::ResolveHost(const CString& host, int defaultPort, BOOL resolve
     SOCKADDR_IN address = {};
     if (!CNetwork::Resolve(host, defaultPort, &address, resolve))
         return FALSE;
+    const CString name = HostName(host);
+    IN_ADDR dotted = {};
+    if (!ParseDottedAddress(name, &dotted)) {
+        if (resolve)
+            KnownHosts().Remember(name, address.sin_addr);
+        else
+            KnownHosts().Find(name, &address.sin_addr);
+    }
     m_pAddress = address.sin_addr;
     m_nPort = ntohs(address.sin_port);
     return TRUE;

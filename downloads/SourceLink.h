@@ -27,7 +27,9 @@ public:
 
     void Clear();
     // Either form; a failed try leaves the record cleared. A host name is
-    // looked up only when resolve is set; otherwise it gives the address 0.
+    // looked up only when resolve is set (this blocks: never under the
+    // transfers lock), and its address is then remembered; otherwise a name
+    // looked up before gives its address, any other name the address 0.
     BOOL Parse(LPCTSTR url, BOOL resolve = TRUE);
     BOOL ParseHTTP(LPCTSTR url, BOOL resolve);
     BOOL ParseBTC(LPCTSTR url, BOOL resolve);
