@@ -93,6 +93,12 @@ void CRSSManager::RunQueue() {
             if (m_pPending.IsEmpty() || m_pRequests.GetCount() >= static_cast<INT_PTR>(Options.RSS.dwRM))
                 break;
             CRSSSite* site = m_pPending.RemoveHead();
+            // A site whose earlier request still runs (cancelled, then reloaded)
+            // waits for it: two requests would write one download file.
+            if (m_pDownloading.Find(site)) {
+                m_pPending.AddTail(site);
+                break;
+            }
             // A cancelled site is dropped; its status stays as the cancel left it.
             if (!site->m_bCancel) {
                 AddDownloading(site);

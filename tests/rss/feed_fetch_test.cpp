@@ -280,6 +280,26 @@ TEST_F(FeedFetch, CancelledFetchKeepsTheNewsFile) {
     EXPECT_EQ(ReadDeviceFile(site->m_sNewsFile), "old news");
 }
 
+// Reloaded while its cancelled request still runs, a site waits for that
+// request instead of starting a second one on the same download file.
+TEST_F(FeedFetch, AReloadAfterACancelWaitsForTheRunningRequest) {
+    CRSSSite* site = AddFeed(u"Slow", FeedUrl("/slow.xml"));
+    site->Reload();
+    ASSERT_TRUE(IsFetching(site));
+    site->Cancel();
+    site->Reload();
+    for (int i = 0; i < 40 && Locked<bool>([] { return !RSSManager.m_pRequests.IsEmpty(); }); ++i) {
+        EXPECT_LE(RSSManager.GetRequestCount(), 1);
+        EXPECT_LE(Locked<INT_PTR>([] { return RSSManager.m_pDownloading.GetCount(); }), 1);
+        Sleep(50);
+    }
+    ASSERT_TRUE(WaitFor([] {
+        return RSSManager.m_pRequests.IsEmpty() && RSSManager.m_pDownloading.IsEmpty() &&
+               RSSManager.GetPendingCount() == 0;
+    }));
+    EXPECT_EQ(site->m_nStatus, CRSSSite::statusFetched);
+}
+
 TEST_F(FeedFetch, StopRequestsEndsARequestTheServerNeverAnswers) {
     CRSSSite* site = AddFeed(u"Silent", CString(LoopbackUrl(Servers().script.port(), "/stall-headers")));
     site->Reload();
