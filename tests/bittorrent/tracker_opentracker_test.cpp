@@ -69,7 +69,18 @@ protected:
                    CBTTrackerRequest::EscapeHashForUrl(download->m_pTorrent.m_pInfoHash).GetString(), peerId,
                    port, event);
         ASSERT_TRUE(request.SetURL(url));
-        ASSERT_TRUE(request.Execute());
+        // The tracker reads its list of torrents a moment after it opens its
+        // port; until then it refuses the torrent.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            ASSERT_TRUE(request.Execute());
+            const CBuffer* body = request.GetResponseBuffer();
+            const std::string answer =
+                body ? std::string(reinterpret_cast<const char*>(body->m_pBuffer), body->m_nLength) : "";
+            if (answer.find("failure reason") == std::string::npos)
+                return;
+            Sleep(50);
+        }
+        FAIL() << "the tracker never took the torrent";
     }
 
     CDownload* download;
@@ -87,8 +98,9 @@ TEST_F(OpenTrackerTest, TheTrackerListsTheTorrentsPeersWhichBecomeSources) {
     // The tracker lists every peer of the torrent, ourselves among them.
     std::string sources = SourcesOf(download);
     for (const char* peer : {"127.0.0.1:7201 ", "127.0.0.1:7202 ", "127.0.0.1:7101 "}) {
-        EXPECT_NE(sources.find(peer), std::string::npos) << sources;
-        sources.erase(sources.find(peer), std::string(peer).size());
+        const size_t at = sources.find(peer);
+        ASSERT_NE(at, std::string::npos) << sources;
+        sources.erase(at, std::string(peer).size());
     }
     EXPECT_EQ(sources, "");
     EXPECT_TRUE(download->m_bTrackerAnswered);
