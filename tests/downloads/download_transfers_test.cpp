@@ -256,6 +256,23 @@ TEST_F(DownloadTransfersTest, TransfersAreCountedByClassAndAddress) {
     EXPECT_EQ(download->GetTransferCount(), 0u);
 }
 
+TEST_F(DownloadTransfersTest, TheMeasuredRateIsThatOfTheDownloadingTransfers) {
+    CDownload* download = AddTorrent();
+    auto s = AddSources(download, {u"a", u"b"});
+    auto* downloading = new TestTransfer(s[0]);
+    auto* requesting = new TestTransfer(s[1]);
+    downloading->SetState(CDownloadTransfer::dtsDownloading);
+    requesting->SetState(CDownloadTransfer::dtsRequesting);
+    // 60,000 bytes each within the six seconds measured: 10,000 a second.
+    downloading->m_mInput.Add(60000, GetTickCount());
+    requesting->m_mInput.Add(60000, GetTickCount());
+    EXPECT_EQ(download->GetMeasuredRate(), 10000u);
+    requesting->SetState(CDownloadTransfer::dtsDownloading);
+    EXPECT_EQ(download->GetMeasuredRate(), 20000u);
+    download->CloseTransfers();
+    EXPECT_EQ(download->GetMeasuredRate(), 0u);
+}
+
 TEST_F(DownloadTransfersTest, OneTransferPerAddressAcrossDownloads) {
     SetOption(Options.Downloads.MaxTransfers, 2);
     CDownload* first = AddTorrent();
