@@ -7,6 +7,7 @@
 #include "app/Options.h"
 #include "bittorrent/BTClients.h"
 #include "bittorrent/BTTrackerRequest.h"
+#include "downloads/DATransfers.h"
 #include "downloads/DownloadGroups.h"
 #include "downloads/Downloads.h"
 #include "net/Network.h"
@@ -122,6 +123,9 @@ int CBrisvaneApp::ExitInstance() {
             RSSManager.m_pCurrentSite->Open(FALSE);
         RSSManager.m_pGuideSite->Open(FALSE);
         Downloads.PauseAll();
+        // The body transfers have stored their last blocks before the
+        // received counts are saved.
+        DATransfers.Shutdown();
         Downloads.SaveChanged(TRUE);
         // The Transfers thread saves the groups after each pass; what changed
         // after its last one is saved here.

@@ -4,6 +4,7 @@
 #include "app/Options.h"
 #include "bittorrent/BTClients.h"
 #include "bittorrent/BTPacket.h"
+#include "downloads/DATransfers.h"
 #include "downloads/DownloadGroups.h"
 #include "downloads/Downloads.h"
 #include "downloads/FragmentPool.h"
@@ -20,6 +21,7 @@
 CBTClients BTClients;
 CBTPacket::CBTPacketPool BTPacketPool;
 CCoolInterface CoolInterface;
+CDATransfers DATransfers;
 CDownloadGroups DownloadGroups;
 CDownloads Downloads;
 CFragmentPool FragmentPool;

@@ -4,6 +4,7 @@
 
 #include "app/BrisvaneApp.h"
 #include "app/Options.h"
+#include "downloads/DATransfers.h"
 #include "downloads/DownloadGroups.h"
 #include "downloads/DownloadMessages.h"
 #include "downloads/DownloadSource.h"
@@ -11,6 +12,7 @@
 #include "downloads/Downloads.h"
 #include "downloads/FragmentedFile.h"
 #include "downloads/RetryDelay.h"
+#include "downloads/SourceLink.h"
 #include "platform/core/time.h"
 #include "platform/fs/folder.h"
 
@@ -202,6 +204,8 @@ void CDownload::RunStep() {
                 if (m_bTorrent) {
                     RunTorrentStep(now);
                     downloading = GetTransferCount() > 0;
+                } else if (m_bAccelerated) {
+                    downloading = RunAcceleratedStep(now);
                 }
             }
             // A seed takes part too, so that it announces and takes peers.
@@ -211,6 +215,21 @@ void CDownload::RunStep() {
     }
     m_bDownloading = downloading;
     RunPeriodicSave(now);
+}
+
+BOOL CDownload::RunAcceleratedStep(DWORD now) {
+    if (!RunAccelerator(now))
+        return FALSE;
+    if (IsComplete()) {
+        // Every byte is on file: a finish that was lost (the program ended
+        // before the last transfer's result) is done now.
+        if (!m_bComplete && !IsTaskRunning() && !DATransfers.GetTransferCount(this))
+            FinishAccelerated();
+    } else if (m_bReady && PrepareTransfer()) {
+        DATransfers.Enqueue(this);
+        m_bReady = FALSE;
+    }
+    return TRUE;
 }
 
 void CDownload::RunTorrentStep(DWORD now) {
@@ -265,10 +284,14 @@ void CDownload::FinishTorrent() {
 }
 
 void CDownload::FinishAccelerated() {
+    // Once: the move task completes the download as it ends.
+    if (m_bComplete || IsTaskRunning())
+        return;
     theApp.Message(MSG_NOTICE, IDS_DOWNLOAD_COMPLETED, GetDisplayName());
     m_tCompleted = GetTickCount();
     m_bDownloading = FALSE;
     CloseTransferFile();
+    new CDownloadTask(this, CDownloadTask::dtMove);
     MarkModified();
 }
 
@@ -318,7 +341,7 @@ void CDownload::HandleHeaderResult(BOOL success, QWORD size, BOOL resume, const 
     const DWORD now = GetTickCount();
     m_bReady = FALSE;
     if (m_nRetry > Options.Downloads.MaxRetries) {
-        theApp.Message(MSG_ERROR, IDS_DOWNLOAD_SERVER_DOWN, status, m_sURL);
+        theApp.Message(MSG_ERROR, IDS_DOWNLOAD_SERVER_DOWN, status, WithoutUserInfo(m_sURL));
         m_tNextHeader = now + kLongRetryDelay;
         m_bHeaderStarted = TRUE;
         Pause();
@@ -326,5 +349,5 @@ void CDownload::HandleHeaderResult(BOOL success, QWORD size, BOOL resume, const 
     }
     m_tNextHeader = now + RetryDelay(m_nRetry);
     m_bHeaderStarted = FALSE;
-    theApp.Message(MSG_ERROR, IDS_DOWNLOAD_HEADER_ERROR, status, m_sURL);
+    theApp.Message(MSG_ERROR, IDS_DOWNLOAD_HEADER_ERROR, status, WithoutUserInfo(m_sURL));
 }

@@ -94,6 +94,9 @@ private:
     // Room for one more trying download of this kind.
     BOOL CanStartTrying() const;
     void RunTorrentStep(DWORD now);
+    // The plain HTTP download's part of the step: queues it for a body
+    // transfer when it is ready; TRUE while it takes part.
+    BOOL RunAcceleratedStep(DWORD now);
     void RunPeriodicSave(DWORD now);
     void DeleteStateFiles();
 };

@@ -15,9 +15,33 @@ public:
     CDownloadWithAccelerator() = default;
     ~CDownloadWithAccelerator() override;
 
-    // After a pause: a download that knows its size and final URL, or has
-    // data, is ready for a body transfer at once; others probe again.
+    // The readiness step of the download's pass: FALSE with a file error,
+    // paused, not trying or with the network off. Otherwise starts the header
+    // probe when one is needed and due, and answers TRUE.
+    BOOL RunAccelerator(DWORD now);
+    // No probe has run for this attempt, and the size or the final URL is
+    // still to be learnt.
+    BOOL NeedsHeader() const;
+    // After a pause, a load or an add: a download that knows its size and
+    // final URL, or has data, is ready for a body transfer at once; others
+    // probe again.
     void ResetHeaderState();
+    // The size is known and non-zero, and every byte of it was received.
+    BOOL IsComplete() const;
+    QWORD GetReceived() const { return m_nReceived; }
+    // Received divided by the size (the data file layer has its own progress).
+    double GetReceivedProgress() const;
+    // Seconds left at the current speed; 0xFFFFFFFF while the size is
+    // unknown or nothing flows.
+    DWORD GetRemainingTime() const;
+    // The URL the body transfers fetch: the final one, or the link itself
+    // while none was learnt.
+    CString GetTransferURL() const;
+    // The credentials go only to the host they were given for: the link's.
+    BOOL CredentialsApplyTo(const CString& url) const;
+    // A block that could not be stored whole: the data file is in error,
+    // which pauses the download at its next step.
+    void OnAcceleratorWriteError();
     // Drops data that a server without resume support cannot continue, then
     // opens the data file.
     BOOL PrepareTransfer();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/Options.h"
+#include "downloads/Download.h"
 #include "net/HttpResponse.h"
 #include "platform/core/utf8.h"
 
@@ -28,6 +29,14 @@ void CHttpRequest::SetSaveFile(BOOL save, LPCTSTR path) {
     m_sSavePath = path;
 }
 
+void CHttpRequest::SetDownloadTarget(CDownload* download) {
+    CSingleLock lock(&m_pSection, TRUE);
+    if (m_hInternet)
+        return;
+    m_pDownload = download;
+    m_nDownloadSerial = download ? download->GetSerialId() : 0;
+}
+
 BOOL CHttpRequest::Execute() {
     if (IsPending())
         return FALSE;
@@ -43,6 +52,9 @@ BOOL CHttpRequest::Start() {
         ForgetAnswer();
         m_nContentLength = 0;
         m_bSeekable = FALSE;
+        m_bDownloadStopped = FALSE;
+        m_bBodyComplete = FALSE;
+        m_bRangeIgnored = FALSE;
     }
     Run();
     return HasSuccessStatus();
@@ -198,6 +210,8 @@ void CHttpRequest::ReadBody(HINTERNET request) {
             m_nStatusCode = 0;
         else if (m_bSaveToFile)
             SaveToFile();
+    } else if (m_pDownload) {
+        ReadToDownload(request);
     } else {
         Probe(request);
     }
@@ -249,4 +263,16 @@ QWORD CHttpRequest::GetContentLength() const {
 BOOL CHttpRequest::IsSeekable() const {
     CSingleLock lock(&m_pSection, TRUE);
     return m_bSeekable;
+}
+
+BOOL CHttpRequest::IsDownloadStopped() const { return m_bDownloadStopped; }
+
+BOOL CHttpRequest::IsBodyComplete() const {
+    CSingleLock lock(&m_pSection, TRUE);
+    return !m_hInternet && m_bBodyComplete;
+}
+
+BOOL CHttpRequest::IsRangeIgnored() const {
+    CSingleLock lock(&m_pSection, TRUE);
+    return !m_hInternet && m_bRangeIgnored;
 }

@@ -2,6 +2,7 @@
 
 #include "app/BrisvaneApp.h"
 #include "app/Options.h"
+#include "downloads/DATransfers.h"
 #include "downloads/Downloads.h"
 #include "net/TransferFile.h"
 #include "platform/core/thread.h"
@@ -99,7 +100,8 @@ BOOL CTransfers::HasEnded(HANDLE thread) {
 }
 
 BOOL CTransfers::HasWork() const {
-    return RSSManager.GetPendingCount() > 0 || !Downloads.m_pList.IsEmpty() || !m_pList.IsEmpty();
+    return DATransfers.GetQueueCount() > 0 || RSSManager.GetPendingCount() > 0 ||
+           !Downloads.m_pList.IsEmpty() || !m_pList.IsEmpty();
 }
 
 BOOL CTransfers::StartThread() {
@@ -159,6 +161,7 @@ void CTransfers::OnRun() {
 
         OnRunTransfers();
         Downloads.RunAll();
+        DATransfers.RunQueue();
         TransferFiles.CommitDeferred();
         if (!m_bThread || platform::StopRequested())
             break;

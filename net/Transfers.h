@@ -2,7 +2,8 @@
 // Transfers thread while its socket is open. CTransfers: the list of every
 // such connection, the program-wide transfers lock and the Transfers thread,
 // whose pass serves each transfer once, round-robin, and then runs the
-// downloads, the deferred file writes and the feed fetch pump.
+// downloads, the accelerator queue, the deferred file writes and the feed
+// fetch pump.
 //
 // The transfers lock is outermost: code holding it may take the other locks,
 // never the other way round. The list is changed and walked only under it.

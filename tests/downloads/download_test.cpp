@@ -2,10 +2,13 @@
 // the header probe's answers and completion.
 #include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 #include "bittorrent/SHA1.h"
+#include "net/Transfers.h"
 #include "platform/core/time.h"
 #include "platform/display/test_driver.h"
 #include "platform/gui/keys.h"
@@ -462,11 +465,23 @@ TEST_F(DownloadObjectTest, AMoveCompletesTheDownload) {
     EXPECT_TRUE(stuck->m_bFileError);
     EXPECT_TRUE(Logged(u"Can't move downloaded file from movie to \\Done\\movie2."));
 
-    // An HTTP download completes where it is.
+    // An HTTP download starts its move as it finishes, and completes where it
+    // is when the move fails (here its file is gone).
     CDownload* http = AddHttp(u"page.html", 10);
     http->m_sLocalName = u"\\Temp\\page.html";
-    http->FinishAccelerated();
-    http->HandleMoveResult(FALSE, u"\\Done\\page.html");
+    {
+        CSingleLock lock(&Transfers.m_pSection, TRUE);
+        http->FinishAccelerated();
+        EXPECT_TRUE(http->IsTaskRunning());
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        CSingleLock lock(&Transfers.m_pSection, TRUE);
+        if (!http->IsTaskRunning() || std::chrono::steady_clock::now() > deadline)
+            break;
+        lock.Unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_TRUE(http->IsCompleted());
     EXPECT_EQ(http->m_sLocalName, u"\\Temp\\page.html");
     EXPECT_EQ(http->m_nVerifyState, CDownload::verifyNone);
