@@ -32,3 +32,34 @@
 // The application's icon strips at 16 and 32 pixels.
 #define IDB_SHELLICONS16 130
 #define IDB_SHELLICONS32 138
+
+// The general option dialogs and the storage selection, with their controls.
+#define IDD_SELECT_STORAGE 155
+#define IDD_GENERAL_BASIC 157
+#define IDD_GENERAL_INTERNET 159
+#define IDC_STORAGE_LIST 1026
+#define IDC_STORAGE_INFO 1030
+#define IDC_STORAGE_LABEL 1107
+#define IDC_GENERAL_GRID 1039
+#define IDC_GENERAL_DEBUG 1040
+#define IDC_GENERAL_LOGFILE 1041
+#define IDC_GENERAL_UNIT 1043
+#define IDC_GENERAL_USERAGENT 1044
+#define IDC_GENERAL_KEEPALIVE 1045
+#define IDC_GENERAL_FEXPLORE 1051
+#define IDC_GENERAL_HOMEVIEW 1127
+#define IDC_GENERAL_AGENT_LABEL 1116
+#define IDC_GENERAL_UNIT_LABEL 1117
+#define IDC_INTERNET_TYPE 1043
+#define IDC_INTERNET_RETRY 1032
+#define IDC_INTERNET_SPEED 1052
+#define IDC_INTERNET_PROXY_SERVER 1046
+#define IDC_INTERNET_PROXY_BYPASS 1047
+#define IDC_INTERNET_PROXY_USER 1048
+#define IDC_INTERNET_PROXY_PASSWORD 1049
+// The storage information text, and what the storage move and the line speed
+// tell when they cannot be done.
+#define IDS_STORAGE_INFO 150
+#define IDS_STORAGE_MOVE_FAILED 20401
+#define IDS_STORAGE_MOVE_BACK_FAILED 20402
+#define IDS_SPEED_INVALID 20403
