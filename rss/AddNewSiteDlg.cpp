@@ -3,7 +3,7 @@
 #include "platform/gui/afx_controls.h"
 #include "res/resource.h"
 #include "ui/CoolInterface.h"
-#include "ui/DialogFonts.h"
+#include "ui/DialogFont.h"
 
 BEGIN_MESSAGE_MAP(CAddNewSiteDlg, CDialog)
 ON_BN_CLICKED(IDC_ADDSITE_NEXT, &CAddNewSiteDlg::OnNext)

@@ -4,7 +4,7 @@
 #include "rss/RSSGroup.h"
 #include "rss/RSSManager.h"
 #include "ui/CoolInterface.h"
-#include "ui/DialogFonts.h"
+#include "ui/DialogFont.h"
 
 CGroupEditDlg::CGroupEditDlg() : CDialog(IDD_GROUP_EDIT) {}
 

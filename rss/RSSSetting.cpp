@@ -8,7 +8,7 @@
 #include "res/resource.h"
 #include "rss/RSSManager.h"
 #include "ui/CoolInterface.h"
-#include "ui/DialogFonts.h"
+#include "ui/DialogFont.h"
 
 BEGIN_MESSAGE_MAP(CRSSSetting, CDialog)
 ON_BN_CLICKED(IDC_RSSSET_PURGE, &CRSSSetting::OnPurge)

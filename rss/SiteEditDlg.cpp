@@ -11,7 +11,7 @@
 #include "rss/RSSManager.h"
 #include "rss/RSSSite.h"
 #include "ui/CoolInterface.h"
-#include "ui/DialogFonts.h"
+#include "ui/DialogFont.h"
 
 BEGIN_MESSAGE_MAP(CSiteEditDlg, CDialog)
 ON_WM_SIZE()
