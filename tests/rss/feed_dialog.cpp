@@ -54,6 +54,10 @@ CString ComboText(HWND dialog, int id) {
     return CString(buffer.c_str());
 }
 
+bool IsChecked(HWND dialog, int id) {
+    return SendMessage(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
 void Click(HWND dialog, int id) { SendMessage(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
 
 void TypeInto(HWND dialog, int id, const CString& text) {

@@ -33,12 +33,14 @@ private:
     UINT_PTR m_timer = 0;
 };
 
-// A window's or a control's text, a control's font, and a tap on a button as the user makes it.
+// A window's or a control's text, a control's font, a button's check, and a tap on a button as the user makes
+// it.
 CString WindowText(HWND window);
 CString ItemText(HWND dialog, int id);
 HFONT ItemFont(HWND dialog, int id);
 // The chosen item of a drop-down list.
 CString ComboText(HWND dialog, int id);
+bool IsChecked(HWND dialog, int id);
 void Click(HWND dialog, int id);
 // Puts a text into an edit as typing over its whole text would.
 void TypeInto(HWND dialog, int id, const CString& text);

@@ -12,14 +12,6 @@
 #include "tests/rss/feed_dialog.h"
 #include "ui/CoolInterface.h"
 
-namespace {
-
-bool Checked(HWND dialog, int id) {
-    return SendMessage(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
-
-} // namespace
-
 class RssSettingTest : public FeedDialogTest {
 protected:
     RssSettingTest() {
@@ -62,8 +54,8 @@ TEST_F(RssSettingTest, ShowsTheSettingsAndOkWritesAndSavesThem) {
                          };
                          for (const auto& s : shown)
                              EXPECT_EQ(ItemText(d, s.id), s.text) << s.id;
-                         EXPECT_TRUE(Checked(d, IDC_RSSSET_CACHE));
-                         EXPECT_FALSE(Checked(d, IDC_RSSSET_VIP));
+                         EXPECT_TRUE(IsChecked(d, IDC_RSSSET_CACHE));
+                         EXPECT_FALSE(IsChecked(d, IDC_RSSSET_VIP));
                          const HFONT normal = static_cast<HFONT>(CoolInterface.m_fntNormal.m_hObject);
                          const HFONT bold = static_cast<HFONT>(CoolInterface.m_fntBold.m_hObject);
                          for (int id : {IDC_RSSSET_QUEUES, IDC_RSSSET_REQUESTS, IDC_RSSSET_DAYS})

@@ -18,10 +18,6 @@ namespace {
 HFONT Bold() { return static_cast<HFONT>(CoolInterface.m_fntBold.m_hObject); }
 HFONT Normal() { return static_cast<HFONT>(CoolInterface.m_fntNormal.m_hObject); }
 
-bool Checked(HWND dialog, int id) {
-    return SendMessage(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
-
 } // namespace
 
 TEST_F(FeedDialogTest, AddNewSiteOffersThreeWaysAndNextTakesTheChosenOne) {
@@ -32,8 +28,8 @@ TEST_F(FeedDialogTest, AddNewSiteOffersThreeWaysAndNextTakesTheChosenOne) {
         dialog.m_nChoice = 2; // whatever it held, the dialog starts on the URL
         ModalSteps steps{[&](HWND d) {
                              EXPECT_EQ(WindowText(d), u"Add New Site Dialog");
-                             EXPECT_TRUE(Checked(d, IDC_ADDSITE_URL));
-                             EXPECT_FALSE(Checked(d, IDC_ADDSITE_SEARCH));
+                             EXPECT_TRUE(IsChecked(d, IDC_ADDSITE_URL));
+                             EXPECT_FALSE(IsChecked(d, IDC_ADDSITE_SEARCH));
                              EXPECT_EQ(ItemText(d, IDC_ADDSITE_URL), u"I know the URL");
                              EXPECT_EQ(ItemText(d, IDC_ADDSITE_OPML), u"Import Opml");
                              EXPECT_EQ(ItemText(d, IDC_ADDSITE_SEARCH), u"Search Online");
