@@ -4,8 +4,10 @@
 
 #include <vector>
 
+#include "app/BrisvaneApp.h"
 #include "app/Options.h"
 #include "platform/display/test_driver.h"
+#include "platform/gui/gdi.h"
 #include "tests/support/temp_device.h"
 #include "ui/CoolInterface.h"
 
@@ -51,11 +53,22 @@ private:
     std::vector<CString> m_texts;
 };
 
-// A test of an option dialog: a fresh device, the interface fonts, the
-// headless screen, and the settings given back afterwards.
+// A test of an option dialog: a fresh device, the headless screen, the
+// interface fonts at its dots per inch as the program makes them, and the
+// settings given back afterwards.
 class OptionDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override { CoolInterface.BuildFonts(); }
+    void SetUp() override {
+        HDC screen = GetDC(nullptr);
+        theApp.m_nLogPixelsX = GetDeviceCaps(screen, LOGPIXELSX);
+        theApp.m_nLogPixelsY = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        CoolInterface.BuildFonts();
+    }
+    void TearDown() override {
+        theApp.m_nLogPixelsX = theApp.m_nLogPixelsY = 96;
+        CoolInterface.BuildFonts();
+    }
 
     testsupport::TempDevice device;
     KeptSettings kept;
