@@ -98,9 +98,9 @@ void CBrisvaneApp::PostLogLine(int type, const CString& text) {
     HWND main = m_hMainWnd;
     if (!main)
         return;
-    LPARAM line = LogLineParam(text);
+    LPARAM line = TextParam(text);
     if (!PostMessage(main, WM_LOG_LINE, static_cast<WPARAM>(type), line))
-        TakeLogLine(line); // nobody will: the window is gone
+        TakeTextParam(line); // nobody will: the window is gone
 }
 
 void CBrisvaneApp::NotifyViews(WPARAM wParam, LPARAM lParam) {

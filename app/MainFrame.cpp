@@ -15,6 +15,7 @@ ON_COMMAND(ID_APP_EXIT, &CMainFrame::OnExit)
 ON_COMMAND(IDOK, &CMainFrame::OnExit)
 ON_MESSAGE(WM_LOG_LINE, &CMainFrame::OnLogLine)
 ON_MESSAGE(WM_QUEUE_DUE_FEEDS, &CMainFrame::OnQueueDueFeeds)
+ON_MESSAGE(WM_IMPORT_SEARCH_RESULT, &CMainFrame::OnImportSearchResult)
 END_MESSAGE_MAP()
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
@@ -54,11 +55,12 @@ BOOL CMainFrame::OnCopyData(CWnd*, COPYDATASTRUCT* data) {
 }
 
 void CMainFrame::OnDestroy() {
-    // Lines posted while the window closes would never be read: their
+    // Texts posted while the window closes would never be read: their
     // copies are freed here.
     MSG msg;
-    while (PeekMessage(&msg, m_hWnd, WM_LOG_LINE, WM_LOG_LINE, PM_REMOVE))
-        TakeLogLine(msg.lParam);
+    for (UINT carrier : {WM_LOG_LINE, WM_IMPORT_SEARCH_RESULT})
+        while (PeekMessage(&msg, m_hWnd, carrier, carrier, PM_REMOVE))
+            TakeTextParam(msg.lParam);
     CFrameWnd::OnDestroy();
 }
 
@@ -71,11 +73,16 @@ void CMainFrame::OnExit() {
 }
 
 LRESULT CMainFrame::OnLogLine(WPARAM, LPARAM lParam) {
-    TakeLogLine(lParam);
+    TakeTextParam(lParam);
     return 0;
 }
 
 LRESULT CMainFrame::OnQueueDueFeeds(WPARAM, LPARAM) {
     RSSManager.QueueDueSites();
+    return 0;
+}
+
+LRESULT CMainFrame::OnImportSearchResult(WPARAM, LPARAM lParam) {
+    RSSManager.OpenXmlFile(TakeTextParam(lParam), TRUE);
     return 0;
 }

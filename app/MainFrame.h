@@ -15,6 +15,8 @@ public:
     // The command line of a second start: opens the file it names.
     afx_msg BOOL OnCopyData(CWnd* sender, COPYDATASTRUCT* data);
     afx_msg void OnDestroy();
+    // A finished feed-directory answer: imported as a search result.
+    afx_msg LRESULT OnImportSearchResult(WPARAM wParam, LPARAM lParam);
     // Saves what changed, then closes the frame; the application's shut-down
     // follows.
     afx_msg void OnExit();

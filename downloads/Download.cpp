@@ -4,6 +4,8 @@
 
 #include "app/BrisvaneApp.h"
 #include "app/Options.h"
+#include "app/PrivateMessages.h"
+#include "bittorrent/BTTrackerRequest.h"
 #include "downloads/DATransfers.h"
 #include "downloads/DownloadGroups.h"
 #include "downloads/DownloadMessages.h"
@@ -15,6 +17,7 @@
 #include "downloads/SourceLink.h"
 #include "platform/core/time.h"
 #include "platform/fs/folder.h"
+#include "rss/RSSManager.h"
 
 namespace {
 
@@ -317,10 +320,31 @@ void CDownload::HandleMoveResult(BOOL moved, const CString& destination) {
     m_tCompleted = GetTickCount();
     ::DeleteFile(oldName + u".vd");
     ::DeleteFile(oldName + u".vd.sav");
+    if (m_pTorrent.m_bValid && IsVerifyComplete())
+        CBTTrackerRequest::AnnounceCompleted(this);
+    theApp.NotifyViews(1, 0);
     ClearSources();
     MarkModified();
     if (IsVerifyComplete())
         MarkVerified(m_sLocalName, TRUE);
+    if (m_bAccelerated && m_nPostAction != postNone)
+        RunPostAction(); // the last step: the download is gone after it
+}
+
+void CDownload::RunPostAction() {
+    if (m_nPostAction == postTorrent) {
+        Downloads.AddTorrentFile(m_sLocalName);
+    } else if (m_nPostAction == postOpml) {
+        if (m_sLocalName.Right(5).CompareNoCase(u".opml") != 0 &&
+            ::MoveFile(m_sLocalName, m_sLocalName + u".opml"))
+            m_sLocalName += u".opml";
+        // The feed tree belongs to the user-interface thread, which imports it.
+        HWND main = theApp.m_hMainWnd;
+        const LPARAM path = TextParam(m_sLocalName);
+        if (!main || !PostMessage(main, WM_IMPORT_SEARCH_RESULT, 0, path))
+            RSSManager.OpenXmlFile(TakeTextParam(path), TRUE);
+    }
+    Remove(FALSE);
 }
 
 void CDownload::HandleHeaderResult(BOOL success, QWORD size, BOOL resume, const CString& status,

@@ -48,8 +48,12 @@ public:
     // The task reports as it ends, under the transfers lock: the task pointer
     // is cleared and a move or split that was not aborted has its result handled.
     void OnTaskEnded(CDownloadTask* task);
-    // The result of moving the finished file to destination.
+    // The result of moving the finished file to destination. An accelerated
+    // download with a post-action runs it, and is then gone.
     void HandleMoveResult(BOOL moved, const CString& destination);
+    // What a finished link asked for: its file added as a torrent, or
+    // imported as a feed-directory answer; then the download removes itself.
+    void RunPostAction();
     // The header probe's answer: on success the size (0: not given), range
     // support and the final URL; on failure the status text.
     void HandleHeaderResult(BOOL success, QWORD size, BOOL resume, const CString& status,

@@ -75,7 +75,7 @@ public:
         MSG msg;
         while (PeekMessage(&msg, hwnd(), WM_LOG_LINE, WM_VIEW_REFRESH, PM_REMOVE))
             posted.push_back({msg.message, msg.wParam, msg.lParam,
-                              msg.message == WM_LOG_LINE ? TakeLogLine(msg.lParam) : CString()});
+                              msg.message == WM_LOG_LINE ? TakeTextParam(msg.lParam) : CString()});
         return posted;
     }
 

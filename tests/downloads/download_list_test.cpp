@@ -10,6 +10,7 @@
 #include "downloads/TeskURL.h"
 #include "platform/core/time.h"
 #include "platform/registry/registry.h"
+#include "rss/RSSManager.h"
 #include "tests/downloads/download_fixture.h"
 #include "tests/support/run_tool.h"
 
@@ -318,3 +319,40 @@ TEST_F(DownloadListTest, TheDeleteListKeepsWhatCannotBeDeletedYet) {
 }
 
 } // namespace
+
+// A finished link does what its name asked for, and is then gone: a torrent
+// file becomes a torrent download, a feed-directory answer is imported as a
+// search result.
+TEST_F(DownloadListTest, AFinishedLinkRunsItsPostAction) {
+    const CString torrentFile = MakeTorrentFile("data.bin", 1000);
+    CDownload* fetched = AddHttp(u"data.bin.torrent", 10);
+    fetched->m_nPostAction = CDownloadWithAccelerator::postTorrent;
+    {
+        CSingleLock lock(&Transfers.m_pSection, TRUE);
+        fetched->HandleMoveResult(TRUE, torrentFile);
+    }
+    ASSERT_EQ(Downloads.GetCount(), 1u);
+    EXPECT_TRUE(Downloads.m_pList.GetHead()->m_bTorrent);
+    EXPECT_EQ(Downloads.m_pList.GetHead()->m_sDisplayName, u"data.bin");
+
+    RSSManager.m_pRoot->DeleteChildren();
+    RSSManager.m_pCurrentGroup = RSSManager.m_pRoot.get();
+    const std::string opml = "<?xml version=\"1.0\"?><opml version=\"1.0\"><body>"
+                             "<outline text=\"Seed Report\" xmlUrl=\"http://search.test/seed.xml\"/>"
+                             "</body></opml>";
+    WriteAll(u"\\Done\\answer", Bytes(opml.begin(), opml.end()));
+    CDownload* answer = AddHttp(u"answer", 10);
+    answer->m_nPostAction = CDownloadWithAccelerator::postOpml;
+    {
+        CSingleLock lock(&Transfers.m_pSection, TRUE);
+        answer->HandleMoveResult(TRUE, u"\\Done\\answer");
+    }
+    EXPECT_EQ(Downloads.GetCount(), 1u);
+    EXPECT_FALSE(Exists(u"\\Done\\answer"));
+    EXPECT_TRUE(Exists(u"\\Done\\answer.opml"));
+    ASSERT_EQ(RSSManager.m_pRoot->m_pGroups.GetCount(), 1);
+    const CRSSGroup* result = RSSManager.m_pRoot->m_pGroups.GetHead();
+    EXPECT_EQ(result->m_sName, u"Search Result");
+    EXPECT_EQ(result->m_pSites.GetCount(), 1);
+    RSSManager.m_pRoot->DeleteChildren();
+}
