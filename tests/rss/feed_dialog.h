@@ -16,7 +16,8 @@ inline void PrintTo(const CString& text, std::ostream* os) { *os << text; }
 // Steps run one per timer tick of the thread's loop, which is the dialog's
 // while it is up. A timer ticks only when the queue is empty, so each step
 // sees what the one before did. A step gets the active window: the dialog,
-// or a message box it opened.
+// or a message box it opened. Steps check with EXPECT, never ASSERT: one that
+// returned early would leave the dialog open for good.
 class ModalSteps {
 public:
     using Step = std::function<void(HWND active)>;

@@ -151,7 +151,7 @@ TEST_F(SiteEditorTest, ShowsTheSiteWithItsPasswordHidden) {
             EXPECT_EQ(ItemText(d, s.id), s.text) << s.id;
         EXPECT_EQ(ComboText(d, IDC_SITEEDIT_INTERVAL), u"Every 3 hours");
         HWND combo = GetDlgItem(d, IDC_SITEEDIT_INTERVAL);
-        ASSERT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), 10);
+        EXPECT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), 10);
         EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 6);
         // The password is in its edit, drawn as stars.
         HWND password = GetDlgItem(d, IDC_SITEEDIT_PASSWORD);
