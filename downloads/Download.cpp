@@ -283,6 +283,8 @@ void CDownload::FinishTorrent() {
         return;
     delete m_pFile;
     m_pFile = nullptr;
+    // The move task completes the download as it ends.
+    new CDownloadTask(this, CDownloadTask::dtMove);
     MarkModified();
 }
 

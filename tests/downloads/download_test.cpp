@@ -438,32 +438,54 @@ TEST_F(DownloadObjectTest, HeaderFailuresBackOffThenPause) {
 }
 
 TEST_F(DownloadObjectTest, AMoveCompletesTheDownload) {
+    // Waits, without holding the transfers lock, for the download's task to end.
+    auto waitForTask = [](CDownload* download) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            CSingleLock lock(&Transfers.m_pSection, TRUE);
+            if (!download->IsTaskRunning() || std::chrono::steady_clock::now() > deadline)
+                break;
+            lock.Unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+
     // A torrent every piece of which was verified, moved to its folder.
     CDownload* torrent = AddTorrent();
     torrent->m_sLocalName = u"\\Temp\\movie";
+    WriteAll(u"\\Temp\\movie", Bytes(40000, 7));
     WriteAll(u"\\Temp\\movie.vd", {1});
     AddSource(torrent, u"http://a.test/x");
     std::fill(torrent->m_pPieceStates.begin(), torrent->m_pPieceStates.end(), CDownload::pieceVerified);
     torrent->m_nVerifiedCount = torrent->m_nPieceCount;
-    torrent->FinishTorrent();
-    EXPECT_TRUE(torrent->IsMoving());
+    {
+        CSingleLock lock(&Transfers.m_pSection, TRUE);
+        torrent->FinishTorrent();
+        EXPECT_TRUE(torrent->IsMoving());
+        EXPECT_TRUE(torrent->IsTaskRunning());
+    }
     EXPECT_TRUE(Logged(u"Completed download of movie."));
-    torrent->HandleMoveResult(TRUE, u"\\Done\\movie");
+    waitForTask(torrent);
     EXPECT_TRUE(torrent->IsCompleted());
     EXPECT_EQ(torrent->m_sLocalName, u"\\Done\\movie");
+    EXPECT_EQ(ReadAll(u"\\Done\\movie"), Bytes(40000, 7));
     EXPECT_FALSE(Exists(u"\\Temp\\movie.vd"));
     EXPECT_EQ(torrent->GetSourceCount(), 0u);
     EXPECT_EQ(torrent->m_nVerifyState, CDownload::verifyPassed);
     EXPECT_TRUE(Logged(u"Downloaded file moved from movie to \\Done\\movie."));
 
-    // A torrent that could not be moved keeps its place with a file error.
+    // A torrent that could not be moved (here its file is gone) keeps its
+    // place with a file error.
     CDownload* stuck = AddTorrent();
     stuck->m_sLocalName = u"\\Temp\\movie2";
-    stuck->FinishTorrent();
-    stuck->HandleMoveResult(FALSE, u"\\Done\\movie2");
+    {
+        CSingleLock lock(&Transfers.m_pSection, TRUE);
+        stuck->FinishTorrent();
+    }
+    waitForTask(stuck);
     EXPECT_FALSE(stuck->IsCompleted());
     EXPECT_TRUE(stuck->m_bFileError);
-    EXPECT_TRUE(Logged(u"Can't move downloaded file from movie to \\Done\\movie2."));
+    EXPECT_TRUE(Logged(u"Can't move downloaded file from movie to"));
 
     // An HTTP download starts its move as it finishes, and completes where it
     // is when the move fails (here its file is gone).
@@ -474,14 +496,7 @@ TEST_F(DownloadObjectTest, AMoveCompletesTheDownload) {
         http->FinishAccelerated();
         EXPECT_TRUE(http->IsTaskRunning());
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (;;) {
-        CSingleLock lock(&Transfers.m_pSection, TRUE);
-        if (!http->IsTaskRunning() || std::chrono::steady_clock::now() > deadline)
-            break;
-        lock.Unlock();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    waitForTask(http);
     EXPECT_TRUE(http->IsCompleted());
     EXPECT_EQ(http->m_sLocalName, u"\\Temp\\page.html");
     EXPECT_EQ(http->m_nVerifyState, CDownload::verifyNone);
