@@ -10,9 +10,12 @@
 
 #include "app/Registry.h"
 #include "dialog_steps.h"
+#include "net/Network.h"
+#include "net/Transfers.h"
 #include "option_settings.h"
 #include "platform/fs/file.h"
 #include "res/resource.h"
+#include "tests/support/host_peer.h"
 #include "tests/support/temp_folder.h"
 #include "ui/SelectStorageDlg.h"
 
@@ -194,6 +197,25 @@ TEST_F(SelectStorageTest, MovesTheDataFoldersToTheCardAndBack) {
         EXPECT_EQ(s.field.Get(), s.inMainMemory);
         EXPECT_EQ(CRegistry::GetString(s.section, s.key, u"(none)"), s.inMainMemory);
     }
+}
+
+// No connection may write into the folders while they move.
+TEST_F(SelectStorageTest, AMoveStopsTheNetworkFirst) {
+    WSADATA data;
+    ASSERT_EQ(WSAStartup(WINSOCK_VERSION, &data), 0);
+    const DWORD port = Options.Connection.dwIP;
+    Options.Connection.dwIP = testnet::HostListener::FreePort();
+    ASSERT_TRUE(Network.Connect());
+    ASSERT_TRUE(Network.IsEnabled());
+
+    EXPECT_EQ(Choose(1), IDOK);
+    EXPECT_FALSE(Network.IsEnabled());
+    EXPECT_FALSE(Transfers.IsRunning());
+    EXPECT_EQ(HostFile(cardData / "Download" / "Temp" / "part.vd"), Content("Download/Temp/part.vd"));
+
+    Network.Disconnect();
+    Options.Connection.dwIP = port;
+    WSACleanup();
 }
 
 TEST_F(SelectStorageTest, TheCurrentStorageOrARemovedCardMovesNothing) {
