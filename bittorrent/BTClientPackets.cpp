@@ -79,8 +79,7 @@ BOOL CBTClient::OnPacket(CBTPacket* packet) {
     case CBTPacket::BT_REQUEST:
         return m_pUploadTransfer->OnRequest(packet);
     case CBTPacket::BT_PIECE:
-        // No block is requested yet, so none is taken.
-        return TRUE;
+        return !m_pDownloadTransfer || m_pDownloadTransfer->OnPiece(packet);
     case CBTPacket::BT_CANCEL:
         return m_pUploadTransfer->OnCancel(packet);
     case CBTPacket::BT_EXTENSION_HANDSHAKE:
@@ -89,6 +88,8 @@ BOOL CBTClient::OnPacket(CBTPacket* packet) {
         return TRUE;
     case CBTPacket::BT_SOURCE_REQUEST:
         return !m_bExchange || OnSourceRequest(packet);
+    case CBTPacket::BT_SOURCE_RESPONSE:
+        return !m_bExchange || !m_pDownloadTransfer || m_pDownloadTransfer->OnSourceResponse(packet);
     default:
         return TRUE;
     }

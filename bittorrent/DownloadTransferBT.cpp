@@ -1,6 +1,7 @@
 #include "bittorrent/DownloadTransferBT.h"
 
 #include "app/BrisvaneApp.h"
+#include "app/Options.h"
 #include "bittorrent/BTClient.h"
 #include "bittorrent/BTPacket.h"
 #include "downloads/Download.h"
@@ -9,8 +10,14 @@
 #include "downloads/FragmentedFile.h"
 #include "platform/core/time.h"
 
+namespace {
+
+constexpr DWORD kMinute = 60000;
+
+} // namespace
+
 CDownloadTransferBT::CDownloadTransferBT(CDownloadSource* source, CBTClient* client)
-    : CDownloadTransfer(source, CBTPacket::kProtocol), m_pClient(client) {
+    : CDownloadTransfer(source, CBTPacket::kProtocol), m_pClient(client), m_tSourceRequest(GetTickCount()) {
     m_sUserAgent = u"BitTorrent";
     m_nState = client ? dtsConnecting : dtsNull;
 }
@@ -49,11 +56,21 @@ BOOL CDownloadTransferBT::OnRun() {
     if (now - m_tRunThrottle >= kStepInterval) {
         m_tRunThrottle = now;
         SendInterest();
+        if (m_nState == dtsRequesting || m_nState == dtsDownloading || m_nState == dtsTorrent)
+            SendRequests();
+    }
+    // "Torrent.SXP" 0 asks no peer for sources beyond the first request that
+    // answers its offer.
+    if (m_pClient && m_pClient->m_bExchange && Options.Torrent.SXP &&
+        now - m_tSourceRequest >= static_cast<QWORD>(Options.Torrent.SXP) * kMinute) {
+        m_tSourceRequest = now;
+        m_pClient->Send(CBTPacket::New(CBTPacket::BT_SOURCE_REQUEST));
     }
     return TRUE;
 }
 
 void CDownloadTransferBT::Close(CloseReason reason) {
+    m_pRequested.clear();
     if (CBTClient* client = m_pClient) {
         m_pClient = nullptr;
         client->m_pDownloadTransfer = nullptr;
@@ -65,19 +82,42 @@ void CDownloadTransferBT::Close(CloseReason reason) {
     CDownloadTransfer::Close(reason);
 }
 
+DWORD CDownloadTransferBT::GetRate() {
+    const DWORD rate = MeasureRate();
+    if (m_pSource)
+        m_pSource->m_nSpeed = rate;
+    return rate;
+}
+
+DWORD CDownloadTransferBT::MeasureRate() {
+    if (!m_pClient)
+        return 0;
+    m_pClient->UpdateMeters();
+    return m_pClient->m_mInput.m_nMeasure;
+}
+
+CString CDownloadTransferBT::GetStateText(BOOL longText) const {
+    if (m_nState != dtsTorrent)
+        return CDownloadTransfer::GetStateText(longText);
+    return !m_bInterested ? u"Uninterested" : m_bChoked ? u"Choked" : u"Requesting";
+}
+
 BOOL CDownloadTransferBT::OnChoke(CBTPacket*) {
     if (m_bChoked)
         return TRUE;
     m_bChoked = TRUE;
     SetState(dtsTorrent);
     theApp.Message(MSG_DEBUG, u"Download from %s was choked.", m_sAddress);
+    CancelAllRequests();
     return TRUE;
 }
 
 BOOL CDownloadTransferBT::OnUnchoke(CBTPacket*) {
     m_bChoked = FALSE;
     SetState(dtsTorrent);
+    m_pRequested.clear();
     theApp.Message(MSG_DEBUG, u"Download from %s was UNchoked.", m_sAddress);
+    SendRequests();
     return TRUE;
 }
 
@@ -106,14 +146,23 @@ BOOL CDownloadTransferBT::OnBitfield(CBTPacket* packet) {
     return TRUE;
 }
 
+void CDownloadTransferBT::SendHave(DWORD piece) {
+    if (!m_pClient || !m_pClient->IsOnline())
+        return;
+    CBTPacket* packet = CBTPacket::New(CBTPacket::BT_HAVE);
+    packet->WriteLongBE(piece);
+    m_pClient->Send(packet);
+}
+
 BOOL CDownloadTransferBT::HasWantedPiece() const {
     const QWORD size = m_pDownload->m_nPieceSize;
     if (m_pAvailable.empty() || !size || !m_pDownload->m_pFile)
         return FALSE;
     for (const CFragmentNode* range = m_pDownload->GetEmptyFragments(); range; range = range->next) {
-        const QWORD first = range->offset / size;
-        const QWORD count = (range->length + size - 1) / size;
-        for (QWORD piece = first; piece < first + count && piece < m_pAvailable.size(); ++piece)
+        // Every piece the range touches, also when it crosses into the next
+        // piece with less than a piece's length.
+        const QWORD last = (range->End() - 1) / size;
+        for (QWORD piece = range->offset / size; piece <= last && piece < m_pAvailable.size(); ++piece)
             if (m_pAvailable[piece])
                 return TRUE;
     }
@@ -125,5 +174,7 @@ void CDownloadTransferBT::SendInterest() {
     if (interested == m_bInterested || !m_pClient)
         return;
     m_bInterested = interested;
+    if (!interested)
+        m_pRequested.clear();
     m_pClient->Send(CBTPacket::New(interested ? CBTPacket::BT_INTERESTED : CBTPacket::BT_NOT_INTERESTED));
 }

@@ -15,6 +15,7 @@
 #include "downloads/FragmentedFile.h"
 #include "downloads/RetryDelay.h"
 #include "downloads/SourceLink.h"
+#include "net/Network.h"
 #include "platform/core/time.h"
 #include "platform/fs/folder.h"
 #include "rss/RSSManager.h"
@@ -199,6 +200,11 @@ void CDownload::RunStep() {
         if (m_bFileError) {
             Pause();
         } else {
+            // A torrent's first connections, and those to sources that came
+            // since: only while it is trying, as a peer refuses an idle torrent.
+            if (m_bTorrent && IsTrying() && Network.IsEnabled() &&
+                (IsSeeding() || (!m_bComplete && !IsMoving())))
+                StartDueConnections(now);
             if (IsTrying()) {
                 if (!m_bComplete && IsStalled(now)) {
                     StopTrying();

@@ -83,10 +83,8 @@ BOOL CDownloadWithAccelerator::CredentialsApplyTo(const CString& url) const {
 }
 
 void CDownloadWithAccelerator::OnAcceleratorWriteError() {
-    theApp.Message(MSG_ERROR, IDS_DOWNLOAD_WRITE_ERROR, m_sLocalName);
-    m_bFileError = TRUE;
+    OnWriteError();
     CloseTransferFile();
-    MarkModified();
 }
 
 BOOL CDownloadWithAccelerator::PrepareTransfer() {

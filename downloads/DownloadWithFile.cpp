@@ -6,6 +6,8 @@
 #include "app/Options.h"
 #include "bittorrent/SHA1.h"
 #include "downloads/DownloadMessages.h"
+#include "downloads/DownloadSource.h"
+#include "downloads/DownloadTransfer.h"
 #include "downloads/Downloads.h"
 #include "downloads/FragmentedFile.h"
 #include "platform/core/time.h"
@@ -89,8 +91,10 @@ BOOL CDownloadWithFile::IsFileComplete() const {
 BOOL CDownloadWithFile::WriteReceivedData(QWORD offset, const void* data, QWORD length) {
     MarkModified();
     m_tReceived = GetTickCount();
-    // The BitTorrent connections cancel their requests for this range here,
-    // once they exist.
+    if (m_bTorrent)
+        for (CDownloadTransfer* transfer = m_pTransferFirst; transfer; transfer = transfer->m_pDlNext)
+            if (transfer->m_nProtocol == CDownloadSource::kProtocolBT)
+                transfer->CancelRequests(offset, length);
     if (!m_pFile)
         return FALSE;
     const BOOL stored = m_pFile->Write(offset, data, length);
@@ -175,6 +179,12 @@ void CDownloadWithFile::DeleteFile(BOOL deleteWithoutFile) {
     const CString metadata = MetadataPath(m_sLocalName);
     if (!metadata.IsEmpty())
         ::DeleteFile(metadata);
+    MarkModified();
+}
+
+void CDownloadWithFile::OnWriteError() {
+    theApp.Message(MSG_ERROR, IDS_DOWNLOAD_WRITE_ERROR, m_sLocalName);
+    m_bFileError = TRUE;
     MarkModified();
 }
 

@@ -28,7 +28,8 @@ public:
     DWORD GetTimeRemaining() const;
     double GetProgress() const;
     BOOL IsFileComplete() const;
-    // TRUE when at least one byte of the block was stored.
+    // TRUE when at least one byte of the block was stored. The BitTorrent
+    // transfers first withdraw their requests for the range.
     BOOL WriteReceivedData(QWORD offset, const void* data, QWORD length);
     // Opens the data file; TRUE while bytes are still missing.
     BOOL PrepareFile();
@@ -38,6 +39,9 @@ public:
     // Deletes the local file (and its metadata file). Without a data file object
     // that needs deleteWithoutFile; otherwise the download is only marked modified.
     void DeleteFile(BOOL deleteWithoutFile);
+    // Received data could not be stored: logged, and the next step pauses
+    // the download.
+    void OnWriteError();
     // Data reported as written that the data file found lost sets the
     // file-error flag, once for each data file.
     void CheckFileError();

@@ -115,6 +115,36 @@ void CDownloadWithTorrent::CountPieces() {
         static_cast<DWORD>(std::count(m_pPieceStates.begin(), m_pPieceStates.end(), piecePartial));
 }
 
+void CDownloadWithTorrent::MarkPiecePartial(DWORD piece) {
+    if (piece >= m_pPieceStates.size())
+        return;
+    BYTE& state = m_pPieceStates[piece];
+    if (state == pieceUnknown || state > pieceReceived) {
+        state = piecePartial;
+        ++m_nPartialCount;
+    }
+}
+
+void CDownloadWithTorrent::MarkPieceReceived(DWORD piece) {
+    if (piece >= m_pPieceStates.size())
+        return;
+    BYTE& state = m_pPieceStates[piece];
+    if (state == piecePartial) {
+        --m_nPartialCount;
+        ++m_nReceivedCount;
+        state = pieceReceived;
+    } else if (state > pieceReceived) {
+        ++m_nReceivedCount;
+        state = pieceReceived;
+    }
+}
+
+void CDownloadWithTorrent::OnPieceVerified(DWORD piece) {
+    for (CDownloadTransfer* transfer = m_pTransferFirst; transfer; transfer = transfer->m_pDlNext)
+        if (transfer->m_nProtocol == CDownloadSource::kProtocolBT)
+            static_cast<CDownloadTransferBT*>(transfer)->SendHave(piece);
+}
+
 BOOL CDownloadWithTorrent::RunTorrent(DWORD /*now*/) {
     if (!m_pTorrent.m_bValid)
         return TRUE;

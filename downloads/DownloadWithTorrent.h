@@ -50,6 +50,12 @@ public:
     // reason (which becomes the status text), else after a wait that grows
     // with the failures, and half an hour once they pass "Torrent.MTR".
     void OnTrackerResult(BOOL success, LPCTSTR reason = nullptr);
+    // A block arrived that does not reach the end of its piece, or one that
+    // does: the piece's state moves as the received blocks say.
+    void MarkPiecePartial(DWORD piece);
+    void MarkPieceReceived(DWORD piece);
+    // Every peer is told that we now have the piece.
+    void OnPieceVerified(DWORD piece);
     // New transfers are always allowed.
     BOOL CanFinish() const { return TRUE; }
     void Serialize(CArchive& ar, int version) override;

@@ -130,6 +130,27 @@ BOOL CDownloadWithTransfers::StartNewConnection(DWORD now) {
     return FALSE;
 }
 
+DWORD CDownloadWithTransfers::StartDueConnections(DWORD now) {
+    const BOOL connected = Network.IsEnabled();
+    DWORD started = 0;
+    for (CDownloadSource *source = m_pSourceFirst, *next; source; source = next) {
+        next = source->m_pNext;
+        if (!Downloads.m_bAllowMoreTransfers ||
+            (m_bTorrent && GetTransferCount() >= Options.Torrent.DLCLIMIT))
+            break;
+        // A source waiting after a failure, or one that only connects to us,
+        // is left for later.
+        if (source->m_pTransfer || !source->CanHaveTransfer() || source->m_bPushOnly ||
+            (source->m_tAttempt && !HasWaitEnded(source, now)) || !source->CanInitiate(connected, FALSE))
+            continue;
+        if (StartSource(source)) {
+            ++started;
+            Downloads.UpdateAllowances(TRUE);
+        }
+    }
+    return started;
+}
+
 BOOL CDownloadWithTransfers::StartSource(CDownloadSource* source) {
     CDownloadTransfer* transfer = source->CreateTransfer();
     return transfer && transfer->StartConnection();

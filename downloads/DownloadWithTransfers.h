@@ -45,6 +45,11 @@ public:
     // once its wait ends, or once we have long been reachable. TRUE when a
     // connection was started.
     BOOL StartNewConnection(DWORD now);
+    // Connects every source that has no transfer, is due, can be connected to
+    // and that CanInitiate allows, while the download list allows more
+    // transfers and a torrent stays within "Torrent.DLCLIMIT" transfers.
+    // Returns how many connections were started.
+    DWORD StartDueConnections(DWORD now);
 
     CDownloadTransfer* m_pTransferFirst = nullptr;
     CDownloadTransfer* m_pTransferLast = nullptr;

@@ -495,6 +495,63 @@ TEST_F(StartConnectionTest, NewTransfersStartAtAControlledPace) {
     EXPECT_EQ(first->GetTransferCount(), 3u);
 }
 
+TEST_F(StartConnectionTest, TheStepConnectsEveryDueSourceWithinTheAllowances) {
+    SetOption(Options.Downloads.MaxTransfers, 10);
+    SetOption(Options.Torrent.DLCLIMIT, 40);
+    Downloads.UpdateAllowances(FALSE);
+    const DWORD now = GetTickCount();
+    CDownload* download = AddTorrent();
+    download->StartTrying();
+    CDownloadSource* fresh = AddListeningPeer(download, "127.0.0.2");
+    CDownloadSource* retry = AddListeningPeer(download, "127.0.0.3");
+    retry->m_tAttempt = now - 1000;
+    CDownloadSource* waiting = AddListeningPeer(download, "127.0.0.4");
+    waiting->m_tAttempt = now + 600000;
+    CDownloadSource* push = AddListeningPeer(download, "127.0.0.5");
+    push->m_bPushOnly = TRUE;
+    // The same address as fresh: one transfer per address.
+    CDownloadSource* sameHost = AddListeningPeer(download, "127.0.0.2");
+
+    // Without the network service nothing connects.
+    download->RunStep();
+    EXPECT_EQ(download->GetTransferCount(), 0u);
+
+    ASSERT_TRUE(Network.Connect());
+    download->RunStep();
+    EXPECT_EQ(download->GetTransferCount(), 2u);
+    for (CDownloadSource* source : {fresh, retry}) {
+        ASSERT_NE(source->m_pTransfer, nullptr);
+        EXPECT_EQ(source->m_pTransfer->m_nState, CDownloadTransfer::dtsConnecting);
+    }
+    for (CDownloadSource* source : {waiting, push, sameHost})
+        EXPECT_EQ(source->m_pTransfer, nullptr);
+    // The next pass starts nothing twice.
+    download->RunStep();
+    EXPECT_EQ(download->GetTransferCount(), 2u);
+
+    // New sources are connected only as far as the list allows.
+    SetOption(Options.Downloads.MaxTransfers, 3);
+    Downloads.UpdateAllowances(FALSE);
+    for (const char* dotted : {"127.0.0.6", "127.0.0.7", "127.0.0.8"})
+        AddListeningPeer(download, dotted);
+    download->RunStep();
+    EXPECT_EQ(download->GetTransferCount(), 3u);
+    // And a torrent within its own limit.
+    SetOption(Options.Downloads.MaxTransfers, 10);
+    SetOption(Options.Torrent.DLCLIMIT, 4);
+    Downloads.UpdateAllowances(FALSE);
+    download->RunStep();
+    EXPECT_EQ(download->GetTransferCount(), 4u);
+
+    // A completed torrent that does not seed connects nothing.
+    CDownload* done = AddTorrent();
+    done->StartTrying();
+    done->m_bComplete = TRUE;
+    AddListeningPeer(done, "127.0.0.9");
+    done->RunStep();
+    EXPECT_EQ(done->GetTransferCount(), 0u);
+}
+
 TEST_F(DownloadTransfersTest, HostNamesAreLookedUpOnlyOutsideTheLock) {
     WSADATA data;
     ASSERT_EQ(WSAStartup(WINSOCK_VERSION, &data), 0);
