@@ -6,7 +6,6 @@
 #include "platform/core/compare.h"
 #include "platform/fs/find.h"
 #include "platform/fs/folder.h"
-#include "platform/gui/afx_controls.h"
 #include "res/resource.h"
 #include "ui/DialogFont.h"
 #include "ui/Skin.h"
@@ -47,7 +46,7 @@ BOOL CSelectStorageDlg::OnInitDialog() {
 }
 
 void CSelectStorageDlg::FillStorageList() {
-    CComboBox* list = static_cast<CComboBox*>(GetDlgItem(IDC_STORAGE_LIST));
+    CComboBox* list = &m_wndStorages;
     list->ResetContent();
     list->AddString(kMainMemory);
     WIN32_FIND_DATA card;
@@ -72,6 +71,7 @@ void CSelectStorageDlg::FillStorageList() {
 
 void CSelectStorageDlg::DoDataExchange(CDataExchange* dx) {
     CDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_STORAGE_LIST, m_wndStorages);
     DDX_CBIndex(dx, IDC_STORAGE_LIST, m_nStorage);
     DDX_Text(dx, IDC_STORAGE_INFO, m_strInfo);
 }
@@ -81,7 +81,7 @@ void CSelectStorageDlg::OnOK() {
         return;
     CString storage;
     if (m_nStorage >= 0)
-        static_cast<CComboBox*>(GetDlgItem(IDC_STORAGE_LIST))->GetLBText(m_nStorage, storage);
+        m_wndStorages.GetLBText(m_nStorage, storage);
     const CString current = Options.General.Storage;
     // The same storage, or a card that was taken out: nothing to move.
     if (storage.IsEmpty() || IsSameStorage(storage, current) ||

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "platform/gui/afx_controls.h"
 #include "platform/gui/afx_dialog.h"
 
 class COptionText;
@@ -59,6 +60,7 @@ private:
     // the new storage.
     void TellFailure(const CString& storage, BOOL undone) const;
 
+    CComboBox m_wndStorages;
     std::vector<MovedFile> m_moved;
     CString m_strFailed;
     MovedFile m_stranded;
