@@ -11,6 +11,7 @@
 #include "downloads/Download.h"
 #include "downloads/DownloadMessages.h"
 #include "downloads/DownloadSource.h"
+#include "downloads/FragmentedFile.h"
 
 QWORD CDownloadTransferBT::GetRequestSize() {
     const DWORD size = Options.Torrent.RSZ ? Options.Torrent.RSZ : kStandardBlock;
@@ -196,8 +197,11 @@ BOOL CDownloadTransferBT::OnPiece(CBTPacket* packet) {
         return TRUE;
     }
 
-    const QWORD pieceEnd = std::min((piece + 1) * pieceSize, m_pDownload->m_nSize);
-    if (offset + length < pieceEnd)
+    // A piece is received once none of it is missing, in whatever order its
+    // blocks came; the last piece is shorter than the others.
+    const QWORD pieceStart = piece * pieceSize;
+    const QWORD pieceLength = std::min(pieceSize, m_pDownload->m_nSize - pieceStart);
+    if (m_pDownload->m_pFile->IsRangeEmpty(pieceStart, pieceLength))
         m_pDownload->MarkPiecePartial(piece);
     else
         m_pDownload->MarkPieceReceived(piece);

@@ -133,7 +133,7 @@ void CDownloadWithTorrent::MarkPieceReceived(DWORD piece) {
         --m_nPartialCount;
         ++m_nReceivedCount;
         state = pieceReceived;
-    } else if (state > pieceReceived) {
+    } else if (state == pieceUnknown || state > pieceReceived) {
         ++m_nReceivedCount;
         state = pieceReceived;
     }

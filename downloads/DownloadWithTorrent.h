@@ -50,8 +50,9 @@ public:
     // reason (which becomes the status text), else after a wait that grows
     // with the failures, and half an hour once they pass "Torrent.MTR".
     void OnTrackerResult(BOOL success, LPCTSTR reason = nullptr);
-    // A block arrived that does not reach the end of its piece, or one that
-    // does: the piece's state moves as the received blocks say.
+    // A block arrived and some of its piece is still missing, or none is: the
+    // piece's state moves as the received blocks say. A piece that came in
+    // one block is received too.
     void MarkPiecePartial(DWORD piece);
     void MarkPieceReceived(DWORD piece);
     // Every peer is told that we now have the piece.

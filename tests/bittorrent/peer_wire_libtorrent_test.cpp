@@ -1,7 +1,8 @@
 // The peer wire protocol against a real client: a libtorrent session seeds a
 // torrent on loopback; our side connects to it, or it connects to us, and both
 // handshake, name each other, exchange bit fields and interest, and we are
-// unchoked.
+// unchoked; and a whole download from the seed, found by the download's own
+// step, ends with the seed's bytes on file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,10 +32,10 @@ protected:
     CDownload* AddSeededTorrent() {
         const fs::path content = device.root() / "seed" / "content.bin";
         fs::create_directories(content.parent_path());
-        std::string bytes(100000, '\0');
-        for (size_t i = 0; i < bytes.size(); ++i)
-            bytes[i] = static_cast<char>(i * 7 + i / 251);
-        std::ofstream(content, std::ios::binary) << bytes;
+        m_content.assign(100000, '\0');
+        for (size_t i = 0; i < m_content.size(); ++i)
+            m_content[i] = static_cast<char>(i * 7 + i / 251);
+        std::ofstream(content, std::ios::binary) << m_content;
         m_torrent = device.root() / "content.torrent";
         const auto made = testsupport::RunTool(kPython + " " + ShellQuote(kFixtures + "libtorrent_tool.py") +
                                                " make " + ShellQuote(content) + " " + ShellQuote(m_torrent) +
@@ -83,6 +84,7 @@ protected:
         EXPECT_TRUE(testsupport::Logged(u"Established connection to 127.0.0.1 for \"content.bin\"."));
     }
 
+    std::string m_content;
     fs::path m_torrent;
     std::unique_ptr<testsupport::ChildProcess> m_seed;
 };
@@ -128,6 +130,48 @@ TEST_F(LibtorrentPeer, ASeedThatConnectsToUsIsAnsweredAndUnchokesUs) {
     connection.Accept(accepted, &address);
     ASSERT_TRUE(BTClients.OnAccept(&connection));
     ExpectUnchokedBySeed();
+}
+
+TEST_F(LibtorrentPeer, ADownloadFromASeedEndsWithTheSeedsBytes) {
+    CDownload* download = AddSeededTorrent();
+    const WORD port = StartSeed();
+    ASSERT_TRUE(Network.Connect());
+    // The device's name may stand for the loopback address, which would make
+    // the seed's address our own; the own address is one of the documentation
+    // range instead.
+    SOCKADDR_IN own = Network.GetOwnAddress();
+    own.sin_addr.s_addr = inet_addr("192.0.2.1");
+    Network.SetOwnAddress(own);
+    {
+        // The seed as the tracker would name it; the download's step connects to it.
+        CSingleLock lock(&Transfers.m_pSection, TRUE);
+        IN_ADDR loopback = {};
+        loopback.s_addr = inet_addr("127.0.0.1");
+        ASSERT_TRUE(download->AddPeerSource(nullptr, &loopback, port));
+    }
+    ASSERT_TRUE(Transfers.StartThread());
+    const auto complete = [download] {
+        CSingleLock lock(&Transfers.m_pSection, TRUE);
+        return download->IsFileComplete();
+    };
+    ASSERT_TRUE(Eventually(complete, 60)) << platform::ToUtf8(testsupport::LogText());
+
+    CString path;
+    {
+        CSingleLock lock(&Transfers.m_pSection, TRUE);
+        ASSERT_TRUE(download->m_pFile->Flush());
+        path = download->m_sLocalName;
+        EXPECT_EQ(download->m_nDownloaded, m_content.size());
+        // Every piece came whole, the last, shorter one too.
+        for (BYTE state : download->m_pPieceStates)
+            EXPECT_EQ(state, CDownloadWithTorrent::pieceReceived);
+        EXPECT_EQ(download->m_nReceivedCount, download->m_nPieceCount);
+    }
+    const downloadtest::Bytes stored = downloadtest::ReadAll(path);
+    EXPECT_TRUE(std::string(stored.begin(), stored.end()) == m_content);
+    EXPECT_TRUE(testsupport::Logged(u"Requesting download fragment (") &&
+                testsupport::Logged(u"of \"content.bin\" from 127.0.0.1."));
+    EXPECT_TRUE(testsupport::Logged(u"Download connection to 127.0.0.1 established."));
 }
 
 } // namespace

@@ -25,8 +25,8 @@ inline IN_ADDR Address(const char* dotted) {
 }
 
 // Waits until the condition holds; false when it never does.
-inline bool Eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+inline bool Eventually(const std::function<bool()>& condition, int seconds = 10) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
