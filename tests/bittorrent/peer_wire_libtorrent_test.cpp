@@ -12,6 +12,7 @@
 #include "bittorrent/DownloadTransferBT.h"
 #include "platform/core/utf8.h"
 #include "tests/bittorrent/peer_wire_fixture.h"
+#include "tests/bittorrent/tracker_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/run_tool.h"
 
@@ -135,6 +136,8 @@ TEST_F(LibtorrentPeer, ASeedThatConnectsToUsIsAnsweredAndUnchokesUs) {
 TEST_F(LibtorrentPeer, ADownloadFromASeedEndsWithTheSeedsBytes) {
     CDownload* download = AddSeededTorrent();
     const WORD port = StartSeed();
+    // The own address is put back after the test, for the tests that follow.
+    const trackertest::OwnAddress saved(Network.GetOwnAddress());
     ASSERT_TRUE(Network.Connect());
     // The device's name may stand for the loopback address, which would make
     // the seed's address our own; the own address is one of the documentation
