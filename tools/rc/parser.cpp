@@ -20,21 +20,27 @@ struct ControlStatement {
     const char16_t* className;
     DWORD style; // besides WS_CHILD | WS_VISIBLE
     bool hasText;
+    // The bits that say the control's kind: a kind written in the style takes
+    // the place of the statement's own (COMBOBOX with CBS_DROPDOWN is a
+    // drop-down combo, not CBS_SIMPLE | CBS_DROPDOWN, a drop-down list).
+    DWORD kindMask = 0;
 };
 
+constexpr DWORD kComboKindMask = CBS_SIMPLE | CBS_DROPDOWN | CBS_DROPDOWNLIST;
+
 const ControlStatement kControlStatements[] = {
-    {"LTEXT", WC_STATIC, SS_LEFT | WS_GROUP, true},
-    {"CTEXT", WC_STATIC, SS_CENTER | WS_GROUP, true},
-    {"RTEXT", WC_STATIC, SS_RIGHT | WS_GROUP, true},
-    {"PUSHBUTTON", WC_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, true},
-    {"DEFPUSHBUTTON", WC_BUTTON, BS_DEFPUSHBUTTON | WS_TABSTOP, true},
-    {"CHECKBOX", WC_BUTTON, BS_CHECKBOX | WS_TABSTOP, true},
-    {"AUTOCHECKBOX", WC_BUTTON, BS_AUTOCHECKBOX | WS_TABSTOP, true},
-    {"RADIOBUTTON", WC_BUTTON, BS_RADIOBUTTON | WS_TABSTOP, true},
-    {"AUTORADIOBUTTON", WC_BUTTON, BS_AUTORADIOBUTTON | WS_TABSTOP, true},
-    {"GROUPBOX", WC_BUTTON, BS_GROUPBOX, true},
+    {"LTEXT", WC_STATIC, SS_LEFT | WS_GROUP, true, SS_TYPEMASK},
+    {"CTEXT", WC_STATIC, SS_CENTER | WS_GROUP, true, SS_TYPEMASK},
+    {"RTEXT", WC_STATIC, SS_RIGHT | WS_GROUP, true, SS_TYPEMASK},
+    {"PUSHBUTTON", WC_BUTTON, BS_PUSHBUTTON | WS_TABSTOP, true, BS_TYPEMASK},
+    {"DEFPUSHBUTTON", WC_BUTTON, BS_DEFPUSHBUTTON | WS_TABSTOP, true, BS_TYPEMASK},
+    {"CHECKBOX", WC_BUTTON, BS_CHECKBOX | WS_TABSTOP, true, BS_TYPEMASK},
+    {"AUTOCHECKBOX", WC_BUTTON, BS_AUTOCHECKBOX | WS_TABSTOP, true, BS_TYPEMASK},
+    {"RADIOBUTTON", WC_BUTTON, BS_RADIOBUTTON | WS_TABSTOP, true, BS_TYPEMASK},
+    {"AUTORADIOBUTTON", WC_BUTTON, BS_AUTORADIOBUTTON | WS_TABSTOP, true, BS_TYPEMASK},
+    {"GROUPBOX", WC_BUTTON, BS_GROUPBOX, true, BS_TYPEMASK},
     {"EDITTEXT", WC_EDIT, ES_LEFT | WS_BORDER | WS_TABSTOP, false},
-    {"COMBOBOX", WC_COMBOBOX, CBS_SIMPLE | WS_TABSTOP, false},
+    {"COMBOBOX", WC_COMBOBOX, CBS_SIMPLE | WS_TABSTOP, false, kComboKindMask},
     {"LISTBOX", WC_LISTBOX, LBS_NOTIFY | WS_BORDER, false},
     {"SCROLLBAR", WC_SCROLLBAR, SBS_HORZ, false},
 };
@@ -270,7 +276,8 @@ private:
     }
 
     // x, y, cx, cy [, style [, exstyle [, help id]]] after a control's text and id.
-    void PlaceAndStyle(Control& control, DWORD defaults, bool extended, bool sizeOptional = false) {
+    void PlaceAndStyle(Control& control, DWORD defaults, bool extended, bool sizeOptional = false,
+                       DWORD kindMask = 0) {
         Comma();
         control.x = Coordinate();
         Comma();
@@ -284,7 +291,8 @@ private:
         control.cy = Coordinate();
         if (!m_in.TakePunct(","))
             return;
-        control.style = Style(kControlBase | defaults);
+        const DWORD written = Style(kControlBase | (defaults & ~kindMask));
+        control.style = (written & kindMask) ? written : written | (defaults & kindMask);
         if (!m_in.TakePunct(","))
             return;
         control.exStyle = Flags();
@@ -337,7 +345,7 @@ private:
                 Comma();
             }
             control.id = ControlId();
-            PlaceAndStyle(control, statement.style, extended);
+            PlaceAndStyle(control, statement.style, extended, false, statement.kindMask);
             return control;
         }
         throw CompileError(keyword.where, keyword.kind == TokenKind::End

@@ -104,6 +104,10 @@ TEST(ResourceTemplates, PlainDialogGetsTheDefaultStylesOfEachStatement) {
             {u"BUTTON", u"Three", 0, 1012, 6, 24, 30, 10, kChild | BS_CHECKBOX | WS_TABSTOP, 0},
             {u"LISTBOX", u"", 0, 1013, 40, 24, 30, 10, kChild | LBS_NOTIFY | WS_BORDER, 0},
             {u"SCROLLBAR", u"", 0, 1014, 0, 36, 80, 4, kChild | SBS_HORZ, 0},
+            // A kind written in the style takes the place of the statement's.
+            {u"COMBOBOX", u"", 0, 1015, 2, 2, 40, 30, kChild | CBS_DROPDOWN | WS_TABSTOP, 0},
+            {u"COMBOBOX", u"", 0, 1016, 40, 2, 40, 30, kChild | CBS_SIMPLE | WS_TABSTOP | WS_VSCROLL, 0},
+            {u"STATIC", u"Right", 0, 1017, 2, 30, 40, 8, kChild | SS_RIGHT | SS_NOTIFY | WS_GROUP, 0},
         });
 }
 
