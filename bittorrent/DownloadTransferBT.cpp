@@ -174,7 +174,11 @@ void CDownloadTransferBT::SendInterest() {
     if (interested == m_bInterested || !m_pClient)
         return;
     m_bInterested = interested;
-    if (!interested)
+    if (!interested) {
+        // Nothing more to ask for: the pipeline is empty and the transfer idle.
         m_pRequested.clear();
+        if (m_nState == dtsRequesting || m_nState == dtsDownloading)
+            SetState(dtsTorrent);
+    }
     m_pClient->Send(CBTPacket::New(interested ? CBTPacket::BT_INTERESTED : CBTPacket::BT_NOT_INTERESTED));
 }

@@ -193,7 +193,9 @@ BOOL CDownloadTransferBT::OnPiece(CBTPacket* packet) {
     // The request is answered: whatever of it did not come is asked for again.
     m_pRequested.erase(m_pRequested.begin() + (request - m_pRequested.data()));
     if (!m_pDownload->WriteReceivedData(offset, packet->m_pBuffer.get() + packet->m_nPosition, length)) {
-        m_pDownload->OnWriteError();
+        // Bytes still missing after the write were not stored.
+        if (m_pDownload->m_pFile && m_pDownload->m_pFile->IsRangeEmpty(offset, length))
+            m_pDownload->OnWriteError();
         return TRUE;
     }
 

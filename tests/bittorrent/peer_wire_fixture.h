@@ -23,6 +23,11 @@ inline std::string ExtendedPeerId() {
     return id;
 }
 
+// The handshake's first 28 bytes: the protocol header and 8 reserved bytes.
+inline const std::string kHeader = std::string("\x13"
+                                               "BitTorrent protocol") +
+                                   std::string(8, '\0');
+
 class PeerWireTest : public downloadtest::DownloadTest {
 protected:
     static constexpr char kOwnPeerId[] = "-vB2201-ownpeerid123";
@@ -70,6 +75,14 @@ protected:
         CConnection connection;
         connection.Accept(accepted, &address);
         EXPECT_TRUE(BTClients.OnAccept(&connection));
+        return peer;
+    }
+
+    // An incoming peer with that id, online; our handshake reply is read.
+    WirePeer OnlinePeer(CDownload* download, const std::string& peerId = ExtendedPeerId()) {
+        WirePeer peer = Incoming();
+        peer.Send(Handshake(InfoHash(download), peerId));
+        EXPECT_EQ(peer.Receive(68), kHeader + InfoHash(download) + kOwnPeerId);
         return peer;
     }
 

@@ -19,20 +19,7 @@ using testnet::Eventually;
 using testsupport::ClearLog;
 using testsupport::Logged;
 
-const std::string kHeader = std::string("\x13"
-                                        "BitTorrent protocol") +
-                            std::string(8, '\0');
-
-class PeerWire : public PeerWireTest {
-protected:
-    // An incoming peer with that id, online; our handshake reply is read.
-    WirePeer OnlinePeer(CDownload* download, const std::string& peerId = ExtendedPeerId()) {
-        WirePeer peer = Incoming();
-        peer.Send(Handshake(InfoHash(download), peerId));
-        EXPECT_EQ(peer.Receive(68), kHeader + InfoHash(download) + kOwnPeerId);
-        return peer;
-    }
-};
+using PeerWire = PeerWireTest;
 
 TEST_F(PeerWire, IncomingHandshakesForNoActiveTorrentAreRefused) {
     CDownload* shared = AddSharedTorrent();
