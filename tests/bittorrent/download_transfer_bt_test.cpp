@@ -60,33 +60,16 @@ public:
     // Reads until that many requests and cancels came in all; false when
     // they did not within the time.
     bool WaitFor(size_t requests, size_t cancels = 0) {
-        while (m_requests.size() < requests || m_cancels.size() < cancels) {
-            int type = 0;
-            std::string payload;
-            if (!m_peer.ReceiveMessage(type, payload))
+        while (m_requests.size() < requests || m_cancels.size() < cancels)
+            if (!ReadOne())
                 return false;
-            ++m_types[type];
-            if ((type == CBTPacket::BT_REQUEST || type == CBTPacket::BT_CANCEL) && payload.size() == 12) {
-                const Block block{ReadBigEndian(payload, 0), ReadBigEndian(payload, 4),
-                                  ReadBigEndian(payload, 8)};
-                (type == CBTPacket::BT_REQUEST ? m_requests : m_cancels).push_back(block);
-            }
-        }
         return true;
     }
     // Reads until a message of the type came.
     bool WaitForType(int type) {
-        while (!m_types[type]) {
-            int got = 0;
-            std::string payload;
-            if (!m_peer.ReceiveMessage(got, payload))
+        while (!m_types[type])
+            if (!ReadOne())
                 return false;
-            ++m_types[got];
-            if (got == CBTPacket::BT_REQUEST || got == CBTPacket::BT_CANCEL)
-                (got == CBTPacket::BT_REQUEST ? m_requests : m_cancels)
-                    .push_back(
-                        {ReadBigEndian(payload, 0), ReadBigEndian(payload, 4), ReadBigEndian(payload, 8)});
-        }
         return true;
     }
     // The block with the content's bytes.
@@ -95,9 +78,27 @@ public:
     }
 
     std::vector<Block> m_requests, m_cancels;
+    std::vector<std::uint32_t> m_haves;
     std::map<int, int> m_types;
 
 private:
+    // The next message, kept by its type.
+    bool ReadOne() {
+        int type = 0;
+        std::string payload;
+        if (!m_peer.ReceiveMessage(type, payload))
+            return false;
+        ++m_types[type];
+        if ((type == CBTPacket::BT_REQUEST || type == CBTPacket::BT_CANCEL) && payload.size() == 12) {
+            const Block block{ReadBigEndian(payload, 0), ReadBigEndian(payload, 4),
+                              ReadBigEndian(payload, 8)};
+            (type == CBTPacket::BT_REQUEST ? m_requests : m_cancels).push_back(block);
+        } else if (type == CBTPacket::BT_HAVE && payload.size() == 4) {
+            m_haves.push_back(ReadBigEndian(payload, 0));
+        }
+        return true;
+    }
+
     WirePeer m_peer;
 };
 
@@ -187,6 +188,13 @@ TEST_F(BTDownloadTransfer, RequestsArePipelinedAndBlocksWrittenWhereTheyBelong) 
     ASSERT_TRUE(peer.WaitForType(CBTPacket::BT_NOT_INTERESTED));
     EXPECT_EQ(peer.m_requests.size(), 10u);
     EXPECT_TRUE(Stored(download) == m_content);
+    {
+        // A verified piece is announced to the peer.
+        CSingleLock lock(&Transfers.m_pSection, TRUE);
+        download->OnPieceVerified(1);
+    }
+    ASSERT_TRUE(peer.WaitForType(CBTPacket::BT_HAVE));
+    EXPECT_EQ(peer.m_haves, std::vector<std::uint32_t>{1});
 
     CSingleLock lock(&Transfers.m_pSection, TRUE);
     EXPECT_TRUE(download->IsFileComplete());
