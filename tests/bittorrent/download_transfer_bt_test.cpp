@@ -16,6 +16,7 @@
 #include "bittorrent/BTPacket.h"
 #include "bittorrent/DownloadTransferBT.h"
 #include "bittorrent/SHA1.h"
+#include "platform/core/time.h"
 #include "platform/core/utf8.h"
 #include "tests/bittorrent/peer_wire_fixture.h"
 
@@ -65,9 +66,9 @@ public:
                 return false;
         return true;
     }
-    // Reads until a message of the type came.
-    bool WaitForType(int type) {
-        while (!m_types[type])
+    // Reads until that many messages of the type came.
+    bool WaitForType(int type, int count = 1) {
+        while (m_types[type] < count)
             if (!ReadOne())
                 return false;
         return true;
@@ -392,6 +393,13 @@ TEST_F(BTDownloadTransfer, AnExtendedPeersSourcesBecomeSourcesOfTheDownload) {
     ScriptedPeer peer(OnlinePeer(download));
     peer.Send(Message(CBTPacket::BT_EXTENSION_HANDSHAKE, "d" + BStr("source-exchange") + BInt(2) + "e"));
     ASSERT_TRUE(peer.WaitForType(CBTPacket::BT_SOURCE_REQUEST));
+    // A minute after the last request ("Torrent.SXP" 1), the peer is asked again.
+    SetOption(Options.Torrent.SXP, 1);
+    {
+        CSingleLock lock(&Transfers.m_pSection, TRUE);
+        TransferOf(download)->m_tSourceRequest = GetTickCount() - 60000;
+    }
+    ASSERT_TRUE(peer.WaitForType(CBTPacket::BT_SOURCE_REQUEST, 2));
 
     // Replies that are no dictionary of peers are passed over.
     peer.Send(Message(CBTPacket::BT_SOURCE_RESPONSE, "d5:peers"));
