@@ -28,19 +28,20 @@ const std::string kFixtures = std::string(BRISVANE_TEST_DIR) + "/fixtures/";
 
 class LibtorrentPeer : public PeerWireTest {
 protected:
-    // A torrent of 100000 bytes in pieces of 16384, with its content in
+    // A torrent of size bytes in pieces of pieceSize, with its content in
     // "seed", and a trying download of it that has none of its data.
-    CDownload* AddSeededTorrent() {
+    CDownload* AddSeededTorrent(size_t size = 100000, int pieceSize = 16384) {
         const fs::path content = device.root() / "seed" / "content.bin";
         fs::create_directories(content.parent_path());
-        m_content.assign(100000, '\0');
+        m_content.assign(size, '\0');
         for (size_t i = 0; i < m_content.size(); ++i)
             m_content[i] = static_cast<char>(i * 7 + i / 251);
         std::ofstream(content, std::ios::binary) << m_content;
         m_torrent = device.root() / "content.torrent";
         const auto made = testsupport::RunTool(kPython + " " + ShellQuote(kFixtures + "libtorrent_tool.py") +
                                                " make " + ShellQuote(content) + " " + ShellQuote(m_torrent) +
-                                               " 16384 0 0 0=http://127.0.0.1:1/announce > /dev/null");
+                                               " " + std::to_string(pieceSize) +
+                                               " 0 0 0=http://127.0.0.1:1/announce > /dev/null");
         EXPECT_EQ(made.exitCode, 0);
 
         CBTInfo torrent;
@@ -134,7 +135,8 @@ TEST_F(LibtorrentPeer, ASeedThatConnectsToUsIsAnsweredAndUnchokesUs) {
 }
 
 TEST_F(LibtorrentPeer, ADownloadFromASeedEndsWithTheSeedsBytes) {
-    CDownload* download = AddSeededTorrent();
+    // Pieces of four blocks, and a shorter last one.
+    CDownload* download = AddSeededTorrent(300000, 65536);
     const WORD port = StartSeed();
     // The own address is put back after the test, for the tests that follow.
     const trackertest::OwnAddress saved(Network.GetOwnAddress());
