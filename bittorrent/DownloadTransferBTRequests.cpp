@@ -124,14 +124,16 @@ void CDownloadTransferBT::SendRequests() {
 BOOL CDownloadTransferBT::SelectBlock(const CFragmentNode* wanted, QWORD& offset, QWORD& length) const {
     const QWORD pieceSize = m_pDownload->m_nPieceSize;
     const QWORD size = m_pDownload->m_nSize;
-    // The whole pieces of the ranges that start at a piece boundary, visited
-    // in order until visit returns TRUE; returns how many were visited.
+    // The pieces the peer has that lie wholly in a wanted range, visited in
+    // order until visit returns TRUE; returns how many were visited. They are
+    // taken from every range, also from one whose begun piece the peer lacks,
+    // so that such a piece never keeps the peer's other pieces from us.
     const auto forEachCandidate = [&](auto visit) {
         QWORD count = 0;
         for (const CFragmentNode* range = wanted; range; range = range->next) {
-            if (range->offset % pieceSize || (range->length % pieceSize && range->End() < size))
-                continue;
-            for (QWORD piece = range->offset / pieceSize; piece * pieceSize < range->End(); ++piece)
+            const QWORD end = range->End();
+            for (QWORD piece = (range->offset + pieceSize - 1) / pieceSize;
+                 piece * pieceSize < end && std::min((piece + 1) * pieceSize, size) <= end; ++piece)
                 if (HasPiece(piece) && visit(piece, count++))
                     return count;
         }

@@ -315,6 +315,26 @@ TEST_F(BTDownloadTransfer, AChokeCancelsTheRequestsAndAnUnchokeAsksAgain) {
     EXPECT_TRUE(Logged(u"Download from 127.0.0.1 was choked."));
 }
 
+TEST_F(BTDownloadTransfer, APieceBegunThatThePeerLacksKeepsNoneOfItsOtherPiecesFromUs) {
+    CDownload* download = AddSharedTorrent();
+    {
+        // Part of piece 1 is present: the empty ranges are [0, 20000) and
+        // [24000, 40000), and each has a begun piece 1 at its edge.
+        CSingleLock lock(&Transfers.m_pSection, TRUE);
+        ASSERT_TRUE(download->OpenFile());
+        ASSERT_TRUE(download->WriteReceivedData(20000, m_content.data() + 20000, 4000));
+    }
+    // The peer has pieces 0 and 2, not 1.
+    ScriptedPeer peer(OnlinePeer(download));
+    peer.Send(Message(CBTPacket::BT_BITFIELD, "\xA0"));
+    ASSERT_TRUE(peer.WaitForType(CBTPacket::BT_INTERESTED));
+    peer.Send(Message(CBTPacket::BT_UNCHOKE));
+    ASSERT_TRUE(peer.WaitFor(2));
+    std::vector<Block> requests = peer.m_requests;
+    std::sort(requests.begin(), requests.end());
+    EXPECT_EQ(requests, (std::vector<Block>{{0, 0, kPieceSize}, {2, 0, kSize - 2 * kPieceSize}}));
+}
+
 TEST_F(BTDownloadTransfer, ABlockThatCannotBeStoredPausesTheDownloadAndCountsNothing) {
     CDownload* download = AddSharedTorrent();
     ScriptedPeer peer = UnchokingPeer(download);
