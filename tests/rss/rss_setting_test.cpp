@@ -38,7 +38,7 @@ protected:
 TEST_F(RssSettingTest, ShowsTheSettingsAndOkWritesAndSavesThem) {
     CRSSSetting dialog;
     ModalSteps steps{[&](HWND d) {
-                         EXPECT_EQ(WindowText(d), u"RSS Setting");
+                         EXPECT_EQ(TextOf(d), u"RSS Setting");
                          const struct {
                              int id;
                              const char16_t* text;
@@ -63,7 +63,7 @@ TEST_F(RssSettingTest, ShowsTheSettingsAndOkWritesAndSavesThem) {
                          for (int id : {IDC_RSSSET_QUEUES_LABEL, IDC_RSSSET_REQUESTS_LABEL, IDC_RSSSET_CACHE,
                                         IDC_RSSSET_VIP, IDC_RSSSET_PURGE})
                              EXPECT_EQ(ItemFont(d, id), bold) << id;
-                         SaveScreenshot(driver, "feed_rss_setting.png");
+                         EXPECT_TRUE(SaveScreenshot(driver, "feed_rss_setting.png"));
                          TypeInto(d, IDC_RSSSET_QUEUES, u"100");
                          TypeInto(d, IDC_RSSSET_REQUESTS, u"1");
                          TypeInto(d, IDC_RSSSET_DAYS, u"60");
@@ -111,11 +111,11 @@ TEST_F(RssSettingTest, AValueOutOfRangeIsRefusedAndTheDialogStaysOpen) {
                              PostMessage(d, WM_COMMAND, IDOK, 0);
                          },
                          [&](HWND box) {
-                             told = MessageText(box);
+                             told = MessageBoxText(box);
                              PostMessage(box, WM_COMMAND, IDOK, 0);
                          },
                          [&](HWND d) {
-                             EXPECT_EQ(WindowText(d), u"RSS Setting"); // still open
+                             EXPECT_EQ(TextOf(d), u"RSS Setting"); // still open
                              EXPECT_EQ(GetFocus(), GetDlgItem(d, c.id));
                              PostMessage(d, WM_COMMAND, IDCANCEL, 0);
                          }};

@@ -75,7 +75,7 @@ protected:
 TEST_F(SearchDialogTest, ShowsTheTemplateAndSearchesByTheSavedOne) {
     CSearchOnLinDlg dialog;
     ModalSteps steps{[&](HWND d) {
-                         EXPECT_EQ(WindowText(d), u"Search Online");
+                         EXPECT_EQ(TextOf(d), u"Search Online");
                          EXPECT_EQ(ItemText(d, IDC_SEARCH_TEMPLATE), kService);
                          EXPECT_TRUE(ItemText(d, IDC_SEARCH_INFO).Find(u"Sample keyword: Torrent;1;10") > 0);
                          EXPECT_EQ(ItemText(d, IDC_SEARCH_GO), u"Search");
@@ -83,12 +83,12 @@ TEST_F(SearchDialogTest, ShowsTheTemplateAndSearchesByTheSavedOne) {
                          Click(d, IDC_SEARCH_GO);
                      },
                      [&](HWND d) {
-                         EXPECT_EQ(WindowText(d), u"Search Online"); // still open
+                         EXPECT_EQ(TextOf(d), u"Search Online"); // still open
                          EXPECT_EQ(Downloads.GetCount(), 0u);
                          // A template edited but not confirmed is not the one searched.
                          TypeInto(d, IDC_SEARCH_TEMPLATE, u"http://other.test/?q=%s&s=%i&c=%i");
                          TypeInto(d, IDC_SEARCH_KEYWORD, u"news & weather;2;20");
-                         SaveScreenshot(driver, "feed_search_online.png");
+                         EXPECT_TRUE(SaveScreenshot(driver, "feed_search_online.png"));
                          Click(d, IDC_SEARCH_GO);
                      }};
     EXPECT_EQ(dialog.DoModal(), IDOK);

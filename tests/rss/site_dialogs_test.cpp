@@ -27,7 +27,7 @@ TEST_F(FeedDialogTest, AddNewSiteOffersThreeWaysAndNextTakesTheChosenOne) {
         CAddNewSiteDlg dialog;
         dialog.m_nChoice = 2; // whatever it held, the dialog starts on the URL
         ModalSteps steps{[&](HWND d) {
-                             EXPECT_EQ(WindowText(d), u"Add New Site Dialog");
+                             EXPECT_EQ(TextOf(d), u"Add New Site Dialog");
                              EXPECT_TRUE(IsChecked(d, IDC_ADDSITE_URL));
                              EXPECT_FALSE(IsChecked(d, IDC_ADDSITE_SEARCH));
                              EXPECT_EQ(ItemText(d, IDC_ADDSITE_URL), u"I know the URL");
@@ -38,8 +38,9 @@ TEST_F(FeedDialogTest, AddNewSiteOffersThreeWaysAndNextTakesTheChosenOne) {
                              for (int id : {IDC_ADDSITE_URL, IDC_ADDSITE_OPML, IDC_ADDSITE_SEARCH,
                                             IDC_ADDSITE_NEXT, IDCANCEL})
                                  EXPECT_EQ(ItemFont(d, id), Bold()) << id;
-                             if (choice == 1)
-                                 SaveScreenshot(driver, "feed_add_new_site.png");
+                             if (choice == 1) {
+                                 EXPECT_TRUE(SaveScreenshot(driver, "feed_add_new_site.png"));
+                             }
                              Click(d, radios[choice]);
                          },
                          [&](HWND d) { Click(d, IDC_ADDSITE_NEXT); }};
@@ -80,7 +81,7 @@ TEST_F(FeedDialogTest, GroupEditorRenamesUniquelyAndKeepsASameOrEmptyName) {
         CGroupEditDlg dialog;
         dialog.m_pGroup = group;
         ModalSteps steps{[&](HWND d) {
-                             EXPECT_EQ(WindowText(d), u"Edit Group");
+                             EXPECT_EQ(TextOf(d), u"Edit Group");
                              EXPECT_EQ(ItemText(d, IDC_GROUPEDIT_NAME), u"News");
                              EXPECT_EQ(ItemText(d, IDC_GROUPEDIT_PARENT), u"Topics");
                              EXPECT_EQ(ItemText(d, IDC_GROUPEDIT_NAME_LABEL), u"Group Name");
@@ -90,8 +91,9 @@ TEST_F(FeedDialogTest, GroupEditorRenamesUniquelyAndKeepsASameOrEmptyName) {
                                             IDC_GROUPEDIT_PARENT, IDCANCEL})
                                  EXPECT_EQ(ItemFont(d, id), Bold()) << id;
                              TypeInto(d, IDC_GROUPEDIT_NAME, c.typed);
-                             if (c.name == std::u16string_view(u"Sports1"))
-                                 SaveScreenshot(driver, "feed_group_edit.png");
+                             if (c.name == std::u16string_view(u"Sports1")) {
+                                 EXPECT_TRUE(SaveScreenshot(driver, "feed_group_edit.png"));
+                             }
                          },
                          [&](HWND d) { PostMessage(d, WM_COMMAND, IDOK, 0); }};
         EXPECT_EQ(dialog.DoModal(), IDOK);
@@ -130,7 +132,7 @@ protected:
 
 TEST_F(SiteEditorTest, ShowsTheSiteWithItsPasswordHidden) {
     ModalSteps steps{[&](HWND d) {
-        EXPECT_EQ(WindowText(d), u"Edit Newsfeed");
+        EXPECT_EQ(TextOf(d), u"Edit Newsfeed");
         const struct {
             int id;
             const char16_t* text;
@@ -164,7 +166,7 @@ TEST_F(SiteEditorTest, ShowsTheSiteWithItsPasswordHidden) {
         for (int id : {IDC_SITEEDIT_NAME_LABEL, IDC_SITEEDIT_GROUP, IDC_SITEEDIT_PASSWORD_LABEL,
                        IDC_SITEEDIT_DEFAULT, IDCANCEL})
             EXPECT_EQ(ItemFont(d, id), Bold()) << id;
-        SaveScreenshot(driver, "feed_site_edit.png");
+        EXPECT_TRUE(SaveScreenshot(driver, "feed_site_edit.png"));
         Click(d, IDCANCEL);
     }};
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
@@ -263,11 +265,11 @@ TEST_F(SiteEditorTest, AnIntervalOutsideTheChoicesIsRefused) {
                          PostMessage(d, WM_COMMAND, IDOK, 0);
                      },
                      [&](HWND box) {
-                         told = MessageText(box);
+                         told = MessageBoxText(box);
                          PostMessage(box, WM_COMMAND, IDOK, 0);
                      },
                      [&](HWND d) {
-                         EXPECT_EQ(WindowText(d), u"Edit Newsfeed"); // still open
+                         EXPECT_EQ(TextOf(d), u"Edit Newsfeed"); // still open
                          Click(d, IDCANCEL);
                      }};
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
@@ -290,7 +292,7 @@ TEST_F(SiteEditorTest, TheLayoutFollowsTheScreensOrientation) {
                          EXPECT_EQ(ItemText(d, IDC_SITEEDIT_USER_LABEL), u"Auth. Name");
                          EXPECT_EQ(ItemText(d, IDC_SITEEDIT_PASSWORD_LABEL), u"Auth. Password");
                          EXPECT_TRUE(labelsBeside(d));
-                         SaveScreenshot(driver, "feed_site_edit_wide.png");
+                         EXPECT_TRUE(SaveScreenshot(driver, "feed_site_edit_wide.png"));
                          platform::gui::Screen::Get().SetSize(480, 640);
                      },
                      [&](HWND d) {

@@ -74,7 +74,7 @@ TEST_F(GeneralBasicTest, ShowsTheSettingsAndStoresWhatTheUserChangesOnOk) {
         Options.General.strUserAgent = c.agent;
 
         DWORD expected = c.switches;
-        DialogSteps steps;
+        Script steps;
         steps.Then([&] {
             for (size_t i = 0; i < std::size(kSwitches); ++i)
                 EXPECT_EQ(IsChecked(kSwitches[i].id), ((c.switches >> i) & 1) != 0) << kSwitches[i].id;
@@ -118,7 +118,7 @@ TEST_F(GeneralBasicTest, CancelChangesNothing) {
     Options.General.bGridLine = 1;
     Options.General.dwUnit = 2;
     Options.General.strUserAgent = u"$";
-    DialogSteps steps;
+    Script steps;
     steps.Then([&] {
         EXPECT_TRUE(SaveScreenshot(driver, "general_basic_dialog.png"));
         TapControl(IDC_GENERAL_GRID);
@@ -140,7 +140,7 @@ TEST_F(GeneralBasicTest, CancelChangesNothing) {
 TEST_F(GeneralBasicTest, AUnitTheListCannotShowIsKept) {
     Options.General.dwUnit = 3;
     Options.General.bBytes = 1;
-    DialogSteps steps;
+    Script steps;
     steps.Then([&] {
         EXPECT_EQ(ShownUnit(), u"");
         TapControl(IDOK);

@@ -25,9 +25,9 @@ void Retype(int id, std::u16string_view text) {
     SendMessage(control, EM_SETSEL, 0, -1);
     SendMessage(control, CB_SETEDITSEL, 0, MAKELPARAM(0, 0xFFFF));
     if (text.empty())
-        TypeKey(VK_DELETE);
+        QueueKey(VK_DELETE);
     else
-        TypeText(text);
+        QueueText(text);
 }
 
 class GeneralInternetTest : public OptionDialogTest {
@@ -41,7 +41,7 @@ protected:
         Options.General.dwUnit = 2;
     }
     // Runs the dialog through the steps; its result.
-    INT_PTR Run(DialogSteps& steps) {
+    INT_PTR Run(Script& steps) {
         steps.Start();
         CGeneralInternetDlg dialog;
         INT_PTR result = dialog.DoModal();
@@ -69,7 +69,7 @@ TEST_F(GeneralInternetTest, TheConnectionTypesShowAndStoreAsTheListNamesThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.stored);
         Options.Internet.dwConnectionType = c.stored;
-        DialogSteps steps;
+        Script steps;
         steps.Then([&] {
             EXPECT_EQ(ListEntries(IDC_INTERNET_TYPE),
                       (std::vector<CString>{u"PreConfig", u"Direct", u"Proxy"}));
@@ -86,7 +86,7 @@ TEST_F(GeneralInternetTest, TheConnectionTypesShowAndStoreAsTheListNamesThem) {
 
 TEST_F(GeneralInternetTest, AProxyKeepsItsTextsAndThePasswordStaysMaskedAndEncrypted) {
     const std::u16string password = u"s3cret-Pa55";
-    DialogSteps steps;
+    Script steps;
     steps.Then([&] {
         Choose(IDC_INTERNET_TYPE, 2);
         Retype(IDC_INTERNET_PROXY_SERVER, u"proxy.example.org:3128");
@@ -117,12 +117,12 @@ TEST_F(GeneralInternetTest, AProxyKeepsItsTextsAndThePasswordStaysMaskedAndEncry
     EXPECT_EQ(std::search(blob.begin(), blob.end(), plain, plain + password.size() * 2), blob.end());
 
     // Shown again, the password is there, masked.
-    DialogSteps again;
+    Script again;
     again.Then([&] {
         EXPECT_EQ(ControlText(IDC_INTERNET_TYPE), u"Proxy");
         EXPECT_EQ(ControlText(IDC_INTERNET_PROXY_PASSWORD), CString(password));
         EXPECT_NE(SendMessage(Control(IDC_INTERNET_PROXY_PASSWORD), EM_GETPASSWORDCHAR, 0, 0), 0);
-        TypeKey(VK_ESCAPE);
+        QueueKey(VK_ESCAPE);
     });
     EXPECT_EQ(Run(again), IDCANCEL);
 }
@@ -133,7 +133,7 @@ TEST_F(GeneralInternetTest, AnotherTypeThanProxyEmptiesTheProxySettings) {
         Options.Internet.dwConnectionType = 3;
         Options.Internet.strProxyServer = u"old.example.org";
         Options.Internet.strProxyPassword = u"old";
-        DialogSteps steps;
+        Script steps;
         steps.Then([&] {
             EXPECT_EQ(ControlText(IDC_INTERNET_PROXY_SERVER), u"old.example.org");
             Retype(IDC_INTERNET_PROXY_SERVER, u"typed.example.org");
@@ -152,7 +152,7 @@ TEST_F(GeneralInternetTest, AnotherTypeThanProxyEmptiesTheProxySettings) {
 
 TEST_F(GeneralInternetTest, ARetryCountOutsideOneToTenIsRefusedAndNothingIsStored) {
     std::vector<CString> told;
-    DialogSteps steps;
+    Script steps;
     for (std::u16string_view typed : {u"0", u"11", u"abc", u"", u"-2"}) {
         steps.Then([&, typed] {
             Retype(IDC_INTERNET_RETRY, typed);
@@ -161,7 +161,7 @@ TEST_F(GeneralInternetTest, ARetryCountOutsideOneToTenIsRefusedAndNothingIsStore
         steps.Then([&] { TapControl(IDOK); });
         steps.Then([&] {
             told.push_back(MessageBoxText());
-            TypeKey(VK_RETURN);
+            QueueKey(VK_RETURN);
         });
         steps.Then([&] {
             // Still open, the retries focused, and nothing stored.
@@ -180,14 +180,14 @@ TEST_F(GeneralInternetTest, ARetryCountOutsideOneToTenIsRefusedAndNothingIsStore
 
 TEST_F(GeneralInternetTest, TheSpeedIsARateTextAndReadsBackInKilobits) {
     EXPECT_EQ(Options.Connection.dwOSpeed, 56u);
-    DialogSteps list;
+    Script list;
     list.Then([&] {
         EXPECT_EQ(
             ListEntries(IDC_INTERNET_SPEED),
             (std::vector<CString>{u"3.00 KB/s", u"4.00 KB/s", u"7.00 KB/s", u"8.00 KB/s", u"16.00 KB/s",
                                   u"43.00 KB/s", u"72.00 KB/s", u"96.00 KB/s", u"193.00 KB/s", u"384.00 KB/s",
                                   u"5625.00 KB/s", u"12500.00 KB/s", u"19375.00 KB/s"}));
-        TypeKey(VK_ESCAPE);
+        QueueKey(VK_ESCAPE);
     });
     EXPECT_EQ(Run(list), IDCANCEL);
 
@@ -216,7 +216,7 @@ TEST_F(GeneralInternetTest, TheSpeedIsARateTextAndReadsBackInKilobits) {
         Options.General.bBytes = c.bytes;
         Options.General.dwUnit = c.unit;
         Options.Connection.dwOSpeed = c.speed;
-        DialogSteps steps;
+        Script steps;
         steps.Then([&] {
             EXPECT_EQ(ControlText(IDC_INTERNET_SPEED), c.shown);
             if (c.chosen >= 0)
@@ -233,20 +233,20 @@ TEST_F(GeneralInternetTest, TheSpeedIsARateTextAndReadsBackInKilobits) {
 
 TEST_F(GeneralInternetTest, ASpeedThatIsNoRateIsRefused) {
     std::vector<CString> told;
-    DialogSteps steps;
+    Script steps;
     for (std::u16string_view typed : {u"fast", u"56", u"0 Kb/s"}) {
         steps.Then([&, typed] { Retype(IDC_INTERNET_SPEED, typed); });
         steps.Then([&] { TapControl(IDOK); });
         steps.Then([&] {
             told.push_back(MessageBoxText());
-            TypeKey(VK_RETURN);
+            QueueKey(VK_RETURN);
         });
     }
     steps.Then([&] {
         // The speed's field has the focus again.
         HWND focus = GetFocus();
         EXPECT_TRUE(focus == Control(IDC_INTERNET_SPEED) || GetParent(focus) == Control(IDC_INTERNET_SPEED));
-        TypeKey(VK_ESCAPE);
+        QueueKey(VK_ESCAPE);
     });
     EXPECT_EQ(Run(steps), IDCANCEL);
     EXPECT_EQ(told, std::vector<CString>(3, u"Please enter a line speed, for example 56 Kb/s."));

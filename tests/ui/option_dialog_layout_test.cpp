@@ -42,7 +42,7 @@ TEST_F(OptionDialogLayoutTest, EveryControlIsInsideTheDialogInPortraitAndLandsca
         for (const Dialog& d : dialogs) {
             std::unique_ptr<CDialog> dialog = d.make();
             int controls = 0;
-            DialogSteps steps;
+            Script steps;
             steps.Then([&] {
                 HWND hwnd = GetActiveWindow();
                 SCOPED_TRACE(testing::Message()
@@ -63,7 +63,7 @@ TEST_F(OptionDialogLayoutTest, EveryControlIsInsideTheDialogInPortraitAndLandsca
                     std::string name = std::string(d.name) + "_dialog_landscape.png";
                     EXPECT_TRUE(SaveScreenshot(driver, name.c_str()));
                 }
-                TypeKey(VK_ESCAPE);
+                QueueKey(VK_ESCAPE);
             });
             steps.Start();
             EXPECT_EQ(dialog->DoModal(), IDCANCEL);

@@ -75,8 +75,8 @@ protected:
 
     // Opens the dialog, chooses the entry and presses OK; the dialog's result.
     // The steps may go on after the OK (a message box).
-    INT_PTR Choose(int entry, DialogSteps& steps) {
-        DialogSteps choose;
+    INT_PTR Choose(int entry, Script& steps) {
+        Script choose;
         choose.Then([&] {
             SendMessage(Control(IDC_STORAGE_LIST), CB_SETCURSEL, static_cast<WPARAM>(entry), 0);
             TapControl(IDOK);
@@ -90,7 +90,7 @@ protected:
         return result;
     }
     INT_PTR Choose(int entry) {
-        DialogSteps none;
+        Script none;
         return Choose(entry, none);
     }
 
@@ -129,7 +129,7 @@ TEST_F(SelectStorageTest, ListsMainMemoryAndTheCardsAndSelectsTheCurrentStorage)
     for (const Case& c : cases) {
         SCOPED_TRACE(platform::ToUtf8(c.storage));
         Options.General.Storage = c.storage;
-        DialogSteps steps;
+        Script steps;
         steps.Then([&] {
             EXPECT_EQ(ListEntries(IDC_STORAGE_LIST),
                       (std::vector<CString>{u"Main Memory", u"SD Card", u"CF Card"}));
@@ -144,7 +144,7 @@ TEST_F(SelectStorageTest, ListsMainMemoryAndTheCardsAndSelectsTheCurrentStorage)
             if (c.shown == u"SD Card") {
                 EXPECT_TRUE(SaveScreenshot(driver, "select_storage_dialog.png"));
             }
-            TypeKey(VK_ESCAPE);
+            QueueKey(VK_ESCAPE);
         });
         steps.Start();
         CSelectStorageDlg dialog;
@@ -267,10 +267,10 @@ TEST_F(SelectStorageTest, AMoveThatCannotFinishPutsEverythingBackAndSaysWhy) {
         fs::remove_all(card / "Brisvane");
         HANDLE inUse = c.prepare();
         CString told;
-        DialogSteps message;
+        Script message;
         message.Then([&] {
             told = MessageBoxText();
-            TypeKey(VK_RETURN);
+            QueueKey(VK_RETURN);
         });
         EXPECT_EQ(Choose(1, message), IDCANCEL);
         if (inUse != INVALID_HANDLE_VALUE)

@@ -108,14 +108,6 @@ void OwnerTest::SetUp() {
 
 void OwnerTest::TearDown() { platform::gui::Screen::Get().SetSize(480, 640); }
 
-CString TextOf(HWND hwnd) {
-    CString t;
-    int n = GetWindowTextLength(hwnd);
-    GetWindowText(hwnd, t.GetBuffer(n + 1), n + 1);
-    t.ReleaseBuffer();
-    return t;
-}
-
 RECT PlaceOf(HWND control) {
     RECT r{};
     GetWindowRect(control, &r);

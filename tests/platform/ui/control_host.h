@@ -76,7 +76,6 @@ protected:
     CFrameWnd* frame = nullptr; // deletes itself with its window
 };
 
-CString TextOf(HWND hwnd);
 // The control's rectangle in its parent's client area.
 RECT PlaceOf(HWND control);
 

@@ -33,18 +33,6 @@ const platform::res::DialogControl& TemplateControl(UINT dialog, int id) {
     throw std::runtime_error("no such control");
 }
 
-// The text of the message box that is up: its one static with a text.
-CString MessageBoxText() {
-    HWND box = GetActiveWindow();
-    for (HWND h = GetWindow(box, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
-        TCHAR cls[16];
-        GetClassName(h, cls, 16);
-        if (CString(cls) == WC_STATIC && GetWindowTextLength(h) > 0)
-            return TextOf(h);
-    }
-    return CString();
-}
-
 class SettingsDialog : public CDialog {
 public:
     SettingsDialog() : CDialog(IDD_SETTINGS) {}
@@ -245,7 +233,7 @@ TEST_F(DialogTest, ARefusedValueIsToldAndKeepsTheDialogOpenWithTheFieldFocused) 
         if (!c.refused)
             continue;
         script.Then([&] {
-            told.push_back(MessageBoxText());
+            told.push_back(MessageBoxText(GetActiveWindow()));
             QueueKey(VK_RETURN); // closes the box
         });
         script.Then([&] {

@@ -1,11 +1,14 @@
-#include "ui_test.h"
+#include "modal_steps.h"
 
 #include <system_error>
 
 #include "platform/display/display.h"
+#include "platform/display/test_driver.h"
+#include "platform/gui/controls.h"
 #include "platform/gui/screen.h"
+#include "platform/gui/window.h"
 
-namespace testui {
+namespace modal {
 
 namespace {
 
@@ -59,22 +62,6 @@ RECT ScreenRectOf(HWND hwnd) {
 
 POINT ControlCenter(HWND dialog, int id) { return Center(ScreenRectOf(GetDlgItem(dialog, id))); }
 
-void PaintPending() {
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
-        DispatchMessage(&msg);
-    platform::gui::Screen::Get().Compose();
-}
-
-std::filesystem::path Artefact(const char* name) {
-    std::filesystem::path folder = std::filesystem::current_path() / "artefacts";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    std::filesystem::path file = folder / name;
-    std::filesystem::remove(file, ec);
-    return file;
-}
-
 Script::Script() {
     static const bool registered = [] {
         WNDCLASS wc;
@@ -122,4 +109,74 @@ LRESULT Script::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-} // namespace testui
+CString TextOf(HWND hwnd) {
+    std::u16string text(static_cast<size_t>(GetWindowTextLength(hwnd)) + 1, u'\0');
+    text.resize(static_cast<size_t>(GetWindowText(hwnd, text.data(), static_cast<int>(text.size()))));
+    return CString(std::move(text));
+}
+
+CString ItemText(HWND dialog, int id) { return TextOf(GetDlgItem(dialog, id)); }
+
+bool IsChecked(HWND dialog, int id) {
+    return SendMessage(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+namespace {
+
+CString ComboEntry(HWND combo, LRESULT index) {
+    std::u16string text(
+        static_cast<size_t>(SendMessage(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0)) + 1, u'\0');
+    SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(text.size() - 1);
+    return CString(std::move(text));
+}
+
+} // namespace
+
+std::vector<CString> ListEntries(HWND dialog, int id) {
+    std::vector<CString> entries;
+    HWND combo = GetDlgItem(dialog, id);
+    const LRESULT count = SendMessage(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i)
+        entries.push_back(ComboEntry(combo, i));
+    return entries;
+}
+
+CString ComboText(HWND dialog, int id) {
+    HWND combo = GetDlgItem(dialog, id);
+    const LRESULT chosen = SendMessage(combo, CB_GETCURSEL, 0, 0);
+    return chosen < 0 ? CString() : ComboEntry(combo, chosen);
+}
+
+CString MessageBoxText(HWND box) {
+    for (HWND h = GetWindow(box, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+        TCHAR cls[16];
+        GetClassName(h, cls, 16);
+        if (CString(cls) == WC_STATIC && GetWindowTextLength(h) > 0)
+            return TextOf(h);
+    }
+    return CString();
+}
+
+void PaintPending() {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
+        DispatchMessage(&msg);
+    platform::gui::Screen::Get().Compose();
+}
+
+std::filesystem::path Artefact(const char* name) {
+    std::filesystem::path folder = std::filesystem::current_path() / "artefacts";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::filesystem::path file = folder / name;
+    std::filesystem::remove(file, ec);
+    return file;
+}
+
+bool SaveScreenshot(platform::display::TestDriver& driver, const char* name) {
+    PaintPending();
+    return driver.SaveScreen(Artefact(name));
+}
+
+} // namespace modal
