@@ -50,7 +50,10 @@ POINT ControlCenter(HWND dialog, int id);
 // Steps that run one after the other, each when a loop dispatches the
 // message that stands for it: the code under test can open a menu, a dialog
 // or a message box (whose loop blocks the test) and the steps drive it. A
-// step runs after the input the step before queued has been handled.
+// step runs after the input the step before queued has been handled. The
+// next step is posted only when a step returns, so a step opens a box or a
+// dialog by posting (or queueing input), never by sending, for the new loop
+// to take the next step.
 class Script {
 public:
     Script();
