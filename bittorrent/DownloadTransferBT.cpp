@@ -113,6 +113,9 @@ BOOL CDownloadTransferBT::OnChoke(CBTPacket*) {
 }
 
 BOOL CDownloadTransferBT::OnUnchoke(CBTPacket*) {
+    // A second UNCHOKE leaves the requests out, which the peer still serves.
+    if (!m_bChoked)
+        return TRUE;
     m_bChoked = FALSE;
     SetState(dtsTorrent);
     m_pRequested.clear();

@@ -266,6 +266,27 @@ TEST_F(BTDownloadTransfer, BlocksNotAskedForAreRefusedAndNothingIsWritten) {
     EXPECT_TRUE(BTClients.m_pList.GetHead()->IsOnline());
 }
 
+TEST_F(BTDownloadTransfer, ASecondUnchokeLeavesTheRequestsOut) {
+    SetOption(Options.Torrent.RSZ, 4096);
+    CDownload* download = AddSharedTorrent();
+    ScriptedPeer peer = UnchokingPeer(download);
+    ASSERT_TRUE(peer.WaitFor(4));
+    peer.Send(Message(CBTPacket::BT_UNCHOKE));
+    // The blocks asked for before it are taken, and each is followed by one
+    // new request: none was asked for twice.
+    QWORD answered = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        peer.Answer(peer.m_requests[i], m_content);
+        answered += peer.m_requests[i].length;
+    }
+    ASSERT_TRUE(peer.WaitFor(8));
+    EXPECT_TRUE(Eventually([&] { return Present(download) == answered; }));
+    std::vector<Block> requests = peer.m_requests;
+    std::sort(requests.begin(), requests.end());
+    EXPECT_TRUE(std::adjacent_find(requests.begin(), requests.end()) == requests.end());
+    EXPECT_EQ(Outstanding(download), 4u);
+}
+
 TEST_F(BTDownloadTransfer, AChokeCancelsTheRequestsAndAnUnchokeAsksAgain) {
     SetOption(Options.Torrent.RSZ, 4096);
     SetOption(Options.General.bDebug, 1);
@@ -292,6 +313,9 @@ TEST_F(BTDownloadTransfer, AChokeCancelsTheRequestsAndAnUnchokeAsksAgain) {
     }
     // A block the peer had already sent off is not taken any more.
     peer.Answer(outstanding[0], m_content);
+
+    // A second CHOKE changes nothing.
+    peer.Send(Message(CBTPacket::BT_CHOKE));
 
     // Unchoked, we ask again, and the whole file comes in.
     peer.Send(Message(CBTPacket::BT_UNCHOKE));
