@@ -30,3 +30,13 @@ void CloseThreadWait(HANDLE& thread, LPCTSTR name) {
     }
     thread = nullptr;
 }
+
+BOOL WaitThenStopThread(HANDLE& thread, DWORD timeoutMs) {
+    // A thread that has ended has an invalid handle, which the wait reports as
+    // a failure.
+    const BOOL late = WaitForSingleObject(thread, timeoutMs) == WAIT_TIMEOUT;
+    if (late)
+        TerminateThread(thread, 0);
+    thread = nullptr;
+    return late;
+}

@@ -10,3 +10,8 @@
 // "WARNING: Terminating <name> thread." when a name is given, and given 100 ms.
 // The handle is set to null.
 void CloseThreadWait(HANDLE& thread, LPCTSTR name);
+
+// Waits up to timeoutMs for the thread to end; one still running is then
+// asked to stop and left to end by itself. The handle is set to null. TRUE
+// when the thread was still running after the wait.
+BOOL WaitThenStopThread(HANDLE& thread, DWORD timeoutMs);

@@ -4,6 +4,7 @@
 
 #include "app/BrisvaneApp.h"
 #include "app/Options.h"
+#include "net/CloseThreadWait.h"
 #include "net/Network.h"
 #include "net/NetworkMessages.h"
 #include "net/Security.h"
@@ -105,13 +106,7 @@ BOOL CHandshakes::StopThread() {
     if (!m_hThread)
         return FALSE;
     m_pWakeup.SetEvent();
-    // A thread that has ended has an invalid handle, which the wait reports as
-    // a failure.
-    const BOOL late = WaitForSingleObject(m_hThread, kStopWait) == WAIT_TIMEOUT;
-    if (late)
-        TerminateThread(m_hThread, 0);
-    m_hThread = nullptr;
-    return late;
+    return WaitThenStopThread(m_hThread, kStopWait);
 }
 
 UINT CHandshakes::ThreadStart(LPVOID param) {

@@ -7,6 +7,7 @@
 
 #include "app/BrisvaneApp.h"
 #include "app/Options.h"
+#include "net/CloseThreadWait.h"
 #include "net/Handshakes.h"
 #include "net/NetworkMessages.h"
 #include "platform/core/codepage.h"
@@ -153,13 +154,7 @@ BOOL CNetwork::StopThread() {
         return FALSE;
     m_pStopping.SetEvent();
     m_pWakeup.SetEvent();
-    // A thread that has ended has an invalid handle, which the wait reports as
-    // a failure.
-    const BOOL late = WaitForSingleObject(m_hThread, kStopWait) == WAIT_TIMEOUT;
-    if (late)
-        TerminateThread(m_hThread, 0);
-    m_hThread = nullptr;
-    return late;
+    return WaitThenStopThread(m_hThread, kStopWait);
 }
 
 UINT CNetwork::ThreadStart(LPVOID param) {
