@@ -6,6 +6,12 @@
 
 class CDownloadWithTiger : public CDownloadWithAccelerator {
 public:
+    // The bytes read back in one go, and the reads a step may make: few while
+    // data still arrives, more once nothing is missing.
+    static constexpr DWORD kVerifyChunk = 262144;
+    static constexpr int kChunksWhileDownloading = 2;
+    static constexpr int kChunksWhenComplete = 10;
+
     // TRUE without piece states, or when every piece is verified.
     BOOL IsFullyVerified() const;
     // TRUE when there are pieces and every one is verified.
@@ -18,9 +24,11 @@ public:
     // Discards the check under way and forgets every piece's state.
     virtual void ResetVerification();
     virtual void ClearVerification();
-    // One step of the piece check. Reading pieces back and hashing them is
-    // not built yet: no piece is read or marked.
-    void RunVerification(BOOL /*seeding*/) {}
+    // One step of the piece check: reads the next stretch of the piece under
+    // test back from the data file (a seed's from its complete file), and once
+    // the piece is read marks it verified, or failed with its bytes emptied
+    // again and the sources that sent them dropped.
+    void RunVerification(BOOL seeding);
 
     DWORD m_nVerifyCookie = 0;
     DWORD m_nVerifyKind = 0; // 5 while a torrent piece is under test
@@ -28,4 +36,18 @@ public:
     QWORD m_nVerifyOffset = 0;
     QWORD m_nVerifyLength = 0;
     DWORD m_tVerifyStart = 0;
+
+private:
+    enum : DWORD { kindTorrent = 5 };
+    // Starts the check of the next piece that wants one; FALSE when none does.
+    BOOL FindNextPiece();
+    LONG FindPieceInCompleteRegions() const;
+    LONG FindPieceWithoutFile() const;
+    void StartPieceCheck(DWORD piece);
+    // Feeds up to `chunks` reads of the piece to the hasher; FALSE when the
+    // bytes could not be read, so that the step ends and the next one retries.
+    BOOL ReadPieceData(int chunks);
+    void FinishPieceCheck();
+    QWORD PieceOffset(DWORD piece) const { return static_cast<QWORD>(piece) * m_nPieceSize; }
+    QWORD PieceLength(DWORD piece) const;
 };

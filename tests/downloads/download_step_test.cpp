@@ -98,6 +98,10 @@ TEST_F(DownloadStepTest, ATorrentOpensItsFileAndFinishesWhenEveryPieceIsVerified
     ASSERT_TRUE(torrent->WriteReceivedData(0, data.data(), data.size()));
     torrent->RunStep();
     EXPECT_FALSE(torrent->IsMoving()); // complete, not verified
+    // The torrent's made-up hashes fail the first piece, which is missing again.
+    EXPECT_EQ(torrent->m_pPieceStates[0], CDownload::pieceFailed);
+    EXPECT_FALSE(torrent->IsFileComplete());
+    ASSERT_TRUE(torrent->WriteReceivedData(0, data.data(), data.size()));
 
     std::fill(torrent->m_pPieceStates.begin(), torrent->m_pPieceStates.end(), CDownload::pieceVerified);
     torrent->m_nVerifiedCount = torrent->m_nPieceCount;
