@@ -109,6 +109,8 @@ protected:
         m_content.resize(kSize);
         for (size_t i = 0; i < m_content.size(); ++i)
             m_content[i] = static_cast<char>(i * 13 + i / 509 + 1);
+        m_hashes =
+            downloadtest::PieceHashes(downloadtest::Bytes(m_content.begin(), m_content.end()), kPieceSize);
     }
 
     // A peer with every piece that has unchoked us.
@@ -135,12 +137,17 @@ protected:
         CSingleLock lock(&Transfers.m_pSection, TRUE);
         return download->GetVolumeComplete();
     }
-    // The data file's bytes, written through.
+    // Every piece passed its check and the file has moved to the download folder.
+    static bool Finished(CDownload* download) {
+        CSingleLock lock(&Transfers.m_pSection, TRUE);
+        return download->m_bComplete != FALSE;
+    }
+    // The data file's bytes, written through, or the moved file's.
     static std::string Stored(CDownload* download) {
         CString path;
         {
             CSingleLock lock(&Transfers.m_pSection, TRUE);
-            EXPECT_TRUE(download->m_pFile->Flush());
+            EXPECT_TRUE(!download->m_pFile || download->m_pFile->Flush());
             path = download->m_sLocalName;
         }
         const downloadtest::Bytes bytes = downloadtest::ReadAll(path);
@@ -159,12 +166,13 @@ protected:
     }
 
     std::string m_content;
+    std::string m_hashes; // the content's, so that its pieces pass their checks
 };
 
 TEST_F(BTDownloadTransfer, RequestsArePipelinedAndBlocksWrittenWhereTheyBelong) {
     SetOption(Options.Torrent.RSZ, 4096); // ten blocks: 4 + 4 + 2
     SetOption(Options.Torrent.RP, 4);
-    CDownload* download = AddSharedTorrent();
+    CDownload* download = AddSharedTorrent(m_hashes);
     ScriptedPeer peer = UnchokingPeer(download);
 
     ASSERT_TRUE(peer.WaitFor(4));
@@ -185,26 +193,21 @@ TEST_F(BTDownloadTransfer, RequestsArePipelinedAndBlocksWrittenWhereTheyBelong) 
         }
     }
     ExpectTiling(peer.m_requests);
-    // With the file complete we are no longer interested.
+    // With the file complete we are no longer interested; each piece is
+    // announced to the peer as it passes its check.
     ASSERT_TRUE(peer.WaitForType(CBTPacket::BT_NOT_INTERESTED));
+    ASSERT_TRUE(peer.WaitForType(CBTPacket::BT_HAVE, 3));
+    std::vector<std::uint32_t> haves = peer.m_haves;
+    std::sort(haves.begin(), haves.end());
+    EXPECT_EQ(haves, (std::vector<std::uint32_t>{0, 1, 2}));
     EXPECT_EQ(peer.m_requests.size(), 10u);
-    EXPECT_TRUE(Stored(download) == m_content);
-    {
-        // A verified piece is announced to the peer.
-        CSingleLock lock(&Transfers.m_pSection, TRUE);
-        download->OnPieceVerified(1);
-    }
-    ASSERT_TRUE(peer.WaitForType(CBTPacket::BT_HAVE));
-    EXPECT_EQ(peer.m_haves, std::vector<std::uint32_t>{1});
 
+    // The last check finishes the download, and its file moves.
+    ASSERT_TRUE(Eventually([&] { return Finished(download); }));
+    EXPECT_TRUE(Stored(download) == m_content);
     CSingleLock lock(&Transfers.m_pSection, TRUE);
-    EXPECT_TRUE(download->IsFileComplete());
     EXPECT_EQ(download->m_nDownloaded, kSize);
-    const CDownloadTransferBT* transfer = TransferOf(download);
-    EXPECT_EQ(transfer->m_nDownloaded, kSize);
-    EXPECT_EQ(transfer->GetStateText(FALSE), u"Uninterested");
-    EXPECT_TRUE(transfer->m_pSource->TouchesRange(0, kSize));
-    EXPECT_EQ(download->m_nReceivedCount, 3u);
+    EXPECT_EQ(download->m_nVerifiedCount, 3u);
     // Every empty range was asked for: endgame.
     EXPECT_TRUE(download->m_bEndgame);
     EXPECT_TRUE(Logged(u"Download connection to 127.0.0.1 established."));
@@ -213,7 +216,7 @@ TEST_F(BTDownloadTransfer, RequestsArePipelinedAndBlocksWrittenWhereTheyBelong) 
 
 TEST_F(BTDownloadTransfer, BlocksNotAskedForAreRefusedAndNothingIsWritten) {
     SetOption(Options.Torrent.RSZ, 4096);
-    CDownload* download = AddSharedTorrent();
+    CDownload* download = AddSharedTorrent(m_hashes);
     ScriptedPeer peer = UnchokingPeer(download);
     ASSERT_TRUE(peer.WaitFor(4));
     const Block first = peer.m_requests[0], second = peer.m_requests[1];
@@ -268,7 +271,7 @@ TEST_F(BTDownloadTransfer, BlocksNotAskedForAreRefusedAndNothingIsWritten) {
 
 TEST_F(BTDownloadTransfer, ASecondUnchokeLeavesTheRequestsOut) {
     SetOption(Options.Torrent.RSZ, 4096);
-    CDownload* download = AddSharedTorrent();
+    CDownload* download = AddSharedTorrent(m_hashes);
     ScriptedPeer peer = UnchokingPeer(download);
     ASSERT_TRUE(peer.WaitFor(4));
     peer.Send(Message(CBTPacket::BT_UNCHOKE));
@@ -290,7 +293,7 @@ TEST_F(BTDownloadTransfer, ASecondUnchokeLeavesTheRequestsOut) {
 TEST_F(BTDownloadTransfer, AChokeCancelsTheRequestsAndAnUnchokeAsksAgain) {
     SetOption(Options.Torrent.RSZ, 4096);
     SetOption(Options.General.bDebug, 1);
-    CDownload* download = AddSharedTorrent();
+    CDownload* download = AddSharedTorrent(m_hashes);
     ScriptedPeer peer = UnchokingPeer(download);
     ASSERT_TRUE(peer.WaitFor(4));
     peer.Answer(peer.m_requests[0], m_content);
@@ -327,7 +330,7 @@ TEST_F(BTDownloadTransfer, AChokeCancelsTheRequestsAndAnUnchokeAsksAgain) {
         received += peer.m_requests[next].length;
         peer.Answer(peer.m_requests[next], m_content);
     }
-    ASSERT_TRUE(Eventually([&] { return Present(download) == kSize; }));
+    ASSERT_TRUE(Eventually([&] { return Finished(download); }));
     // The cancelled blocks were asked for again; none of the first file's
     // bytes came twice.
     std::vector<Block> after(peer.m_requests.begin() + 5, peer.m_requests.end());
@@ -340,7 +343,7 @@ TEST_F(BTDownloadTransfer, AChokeCancelsTheRequestsAndAnUnchokeAsksAgain) {
 }
 
 TEST_F(BTDownloadTransfer, APieceBegunThatThePeerLacksKeepsNoneOfItsOtherPiecesFromUs) {
-    CDownload* download = AddSharedTorrent();
+    CDownload* download = AddSharedTorrent(m_hashes);
     {
         // Part of piece 1 is present: the empty ranges are [0, 20000) and
         // [24000, 40000), and each has a begun piece 1 at its edge.
@@ -360,7 +363,7 @@ TEST_F(BTDownloadTransfer, APieceBegunThatThePeerLacksKeepsNoneOfItsOtherPiecesF
 }
 
 TEST_F(BTDownloadTransfer, ABlockThatCannotBeStoredPausesTheDownloadAndCountsNothing) {
-    CDownload* download = AddSharedTorrent();
+    CDownload* download = AddSharedTorrent(m_hashes);
     ScriptedPeer peer = UnchokingPeer(download);
     ASSERT_TRUE(peer.WaitFor(3)); // a request for each piece
     const auto last = std::find_if(peer.m_requests.begin(), peer.m_requests.end(),
@@ -395,7 +398,7 @@ TEST_F(BTDownloadTransfer, ABlockThatCannotBeStoredPausesTheDownloadAndCountsNot
 TEST_F(BTDownloadTransfer, InEndgameTheLastBlocksAreAskedOfBothPeersAndCancelledOnArrival) {
     SetOption(Options.Torrent.RSZ, 8192); // five blocks: 2 + 2 + 1
     SetOption(Options.Torrent.EG, 1);
-    CDownload* download = AddSharedTorrent();
+    CDownload* download = AddSharedTorrent(m_hashes);
     ScriptedPeer first = UnchokingPeer(download);
     ASSERT_TRUE(first.WaitFor(4));
     // The second peer takes the one block nobody asked for: every empty
@@ -433,7 +436,7 @@ TEST_F(BTDownloadTransfer, InEndgameTheLastBlocksAreAskedOfBothPeersAndCancelled
 }
 
 TEST_F(BTDownloadTransfer, AnExtendedPeersSourcesBecomeSourcesOfTheDownload) {
-    CDownload* download = AddSharedTorrent();
+    CDownload* download = AddSharedTorrent(m_hashes);
     ScriptedPeer peer(OnlinePeer(download));
     peer.Send(Message(CBTPacket::BT_EXTENSION_HANDSHAKE, "d" + BStr("source-exchange") + BInt(2) + "e"));
     ASSERT_TRUE(peer.WaitForType(CBTPacket::BT_SOURCE_REQUEST));

@@ -47,9 +47,10 @@ protected:
         WSACleanup();
     }
 
-    // A trying torrent download of 40000 bytes in pieces of 16384.
-    CDownload* AddSharedTorrent() {
-        CDownload* download = AddTorrent();
+    // A trying torrent download of 40000 bytes in pieces of 16384, with the
+    // given piece hashes or arbitrary ones.
+    CDownload* AddSharedTorrent(const std::string& hashes = {}) {
+        CDownload* download = AddTorrent({40000}, 16384, hashes);
         download->StartTrying();
         std::copy_n(kOwnPeerId, 20, download->m_pPeerID);
         return download;

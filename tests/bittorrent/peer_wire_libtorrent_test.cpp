@@ -155,25 +155,28 @@ TEST_F(LibtorrentPeer, ADownloadFromASeedEndsWithTheSeedsBytes) {
         ASSERT_TRUE(download->AddPeerSource(nullptr, &loopback, port));
     }
     ASSERT_TRUE(Transfers.StartThread());
-    const auto complete = [download] {
+    // Every piece is checked as it lands; the last check finishes the
+    // download, whose file then moves to the download folder.
+    const auto completed = [download] {
         CSingleLock lock(&Transfers.m_pSection, TRUE);
-        return download->IsFileComplete();
+        return download->m_bComplete != FALSE;
     };
-    ASSERT_TRUE(Eventually(complete, 60)) << platform::ToUtf8(testsupport::LogText());
+    ASSERT_TRUE(Eventually(completed, 60)) << platform::ToUtf8(testsupport::LogText());
 
     CString path;
     {
         CSingleLock lock(&Transfers.m_pSection, TRUE);
-        ASSERT_TRUE(download->m_pFile->Flush());
         path = download->m_sLocalName;
+        EXPECT_EQ(path, CString(u"\\Done\\content.bin"));
         EXPECT_EQ(download->m_nDownloaded, m_content.size());
-        // Every piece came whole, the last, shorter one too.
+        // Every piece passed its check, the last, shorter one too.
         for (BYTE state : download->m_pPieceStates)
-            EXPECT_EQ(state, CDownloadWithTorrent::pieceReceived);
-        EXPECT_EQ(download->m_nReceivedCount, download->m_nPieceCount);
+            EXPECT_EQ(state, CDownloadWithTorrent::pieceVerified);
+        EXPECT_TRUE(download->IsVerifyComplete());
     }
     const downloadtest::Bytes stored = downloadtest::ReadAll(path);
     EXPECT_TRUE(std::string(stored.begin(), stored.end()) == m_content);
+    EXPECT_TRUE(testsupport::Logged(u"Completed download of content.bin."));
     EXPECT_TRUE(testsupport::Logged(u"Requesting download fragment (") &&
                 testsupport::Logged(u"of \"content.bin\" from 127.0.0.1."));
     EXPECT_TRUE(testsupport::Logged(u"Download connection to 127.0.0.1 established."));

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/Options.h"
 #include "bittorrent/BTInfo.h"
+#include "bittorrent/SHA1.h"
 #include "downloads/Download.h"
 #include "downloads/DownloadGroups.h"
 #include "downloads/DownloadSource.h"
@@ -33,17 +35,31 @@ using testsupport::Logged;
 inline std::string BStr(const std::string& text) { return std::to_string(text.size()) + ":" + text; }
 inline std::string BInt(long long value) { return "i" + std::to_string(value) + "e"; }
 
+// The SHA-1 of each piece of the content, one after another.
+inline std::string PieceHashes(const Bytes& content, long long pieceSize) {
+    std::string hashes;
+    for (size_t offset = 0; offset < content.size(); offset += static_cast<size_t>(pieceSize)) {
+        CSHA1 sha;
+        sha.Add(content.data() + offset, static_cast<DWORD>(std::min<size_t>(static_cast<size_t>(pieceSize),
+                                                                             content.size() - offset)));
+        BYTE digest[20];
+        sha.Finish(digest);
+        hashes.append(reinterpret_cast<const char*>(digest), 20);
+    }
+    return hashes;
+}
+
 // A torrent of the given files (one file: a single-file torrent) with pieces
-// of pieceSize bytes; the piece hashes are arbitrary.
+// of pieceSize bytes; the piece hashes are the given ones, or arbitrary.
 inline void MakeTorrent(CBTInfo& torrent, const std::string& name, const std::vector<long long>& sizes,
-                        long long pieceSize = 16384) {
+                        long long pieceSize = 16384, std::string hashes = {}) {
     long long total = 0;
     for (long long size : sizes)
         total += size;
     const long long pieces = (total + pieceSize - 1) / pieceSize;
-    std::string hashes;
-    for (long long i = 0; i < pieces * 20; ++i)
-        hashes += static_cast<char>('a' + i % 26);
+    if (hashes.empty())
+        for (long long i = 0; i < pieces * 20; ++i)
+            hashes += static_cast<char>('a' + i % 26);
     std::string info = "d";
     if (sizes.size() == 1) {
         info += BStr("length") + BInt(sizes[0]);
@@ -131,9 +147,10 @@ protected:
         download->m_nSize = size;
         return download;
     }
-    CDownload* AddTorrent(const std::vector<long long>& sizes = {40000}, long long pieceSize = 16384) {
+    CDownload* AddTorrent(const std::vector<long long>& sizes = {40000}, long long pieceSize = 16384,
+                          const std::string& hashes = {}) {
         CBTInfo torrent;
-        MakeTorrent(torrent, "movie", sizes, pieceSize);
+        MakeTorrent(torrent, "movie", sizes, pieceSize, hashes);
         CDownload* download = AddDownload(u"movie");
         EXPECT_TRUE(download->SetTorrent(torrent));
         download->m_nSize = torrent.m_nTotalSize;

@@ -1,6 +1,5 @@
 // A torrent's pieces read back, hashed and marked verified or emptied again,
 // and the download finishing once every piece passed.
-#include "bittorrent/SHA1.h"
 #include "downloads/DownloadTask.h"
 #include "platform/core/time.h"
 #include "tests/downloads/download_fixture.h"
@@ -24,30 +23,10 @@ protected:
     // A single-file torrent of the content whose piece hashes are right,
     // except that of the piece `wrong` (-1: none).
     CDownload* AddTorrentOf(const Bytes& content, int wrong = -1) {
-        std::string hashes;
-        for (size_t offset = 0, piece = 0; offset < content.size(); offset += kPiece, ++piece) {
-            CSHA1 sha;
-            sha.Add(content.data() + offset,
-                    static_cast<DWORD>(std::min<size_t>(kPiece, content.size() - offset)));
-            BYTE digest[20];
-            sha.Finish(digest);
-            if (static_cast<int>(piece) == wrong)
-                digest[0] ^= 1;
-            hashes.append(reinterpret_cast<const char*>(digest), 20);
-        }
-        const std::string info = "d" + BStr("length") + BInt(static_cast<long long>(content.size())) +
-                                 BStr("name") + BStr("movie") + BStr("piece length") + BInt(kPiece) +
-                                 BStr("pieces") + BStr(hashes) + "e";
-        const std::string text =
-            "d" + BStr("announce") + BStr("http://tracker.test/announce") + BStr("info") + info + "e";
-        CBuffer buffer;
-        buffer.Add(text.data(), text.size());
-        CBTInfo torrent;
-        EXPECT_TRUE(torrent.ParseBuffer(buffer));
-        CDownload* download = AddDownload(u"movie");
-        EXPECT_TRUE(download->SetTorrent(torrent));
-        download->m_nSize = torrent.m_nTotalSize;
-        return download;
+        std::string hashes = PieceHashes(content, kPiece);
+        if (wrong >= 0)
+            hashes[static_cast<size_t>(wrong) * 20] ^= 1;
+        return AddTorrent({static_cast<long long>(content.size())}, kPiece, hashes);
     }
     // A peer that delivered the given bytes.
     static CDownloadSource* AddPeer(CDownload* download, BYTE id, QWORD offset, QWORD length) {
