@@ -178,3 +178,32 @@ TEST_F(PieceVerificationTest, ASeedChecksItsFileOnceAndLeavesAFailedPieceAlone) 
     EXPECT_EQ(download->m_nVerifyCookie, cookie);
     EXPECT_EQ(download->m_nVerifyPiece, -1);
 }
+
+TEST_F(PieceVerificationTest, ChecksAreSpreadOverStepsWhileBytesAreMissingAndTakeAPieceAStepOnceNoneAre) {
+    // Pieces of four reads, and a last one of two.
+    constexpr long long kLarge = 4 * CDownload::kVerifyChunk;
+    const Bytes content = Content(static_cast<size_t>(2 * kLarge + kLarge / 2));
+    CDownload* download =
+        AddTorrent({static_cast<long long>(content.size())}, kLarge, PieceHashes(content, kLarge));
+    download->StartTrying();
+    download->RunStep();
+    ASSERT_TRUE(download->WriteReceivedData(0, content.data(), static_cast<QWORD>(kLarge)));
+
+    // While the rest is missing, two reads a step: the first piece takes two steps.
+    download->RunStep();
+    EXPECT_EQ(download->m_nVerifyPiece, 0);
+    EXPECT_EQ(download->m_pPieceStates[0], CDownload::pieceUnknown);
+    download->RunStep();
+    EXPECT_EQ(download->m_nVerifyPiece, -1);
+    EXPECT_EQ(download->m_pPieceStates[0], CDownload::pieceVerified);
+
+    // With nothing missing, a whole piece a step; the last check finishes.
+    ASSERT_TRUE(download->WriteReceivedData(kLarge, content.data() + kLarge, content.size() - kLarge));
+    download->RunStep();
+    EXPECT_EQ(download->m_pPieceStates[1], CDownload::pieceVerified);
+    EXPECT_FALSE(download->IsMoving());
+    download->RunStep();
+    EXPECT_TRUE(download->IsVerifyComplete());
+    EXPECT_TRUE(download->IsMoving());
+    WaitForTask(download);
+}
