@@ -16,9 +16,7 @@ BOOL CDownloadWithTiger::IsVerifyComplete() const {
 }
 
 void CDownloadWithTiger::ResetVerification() {
-    m_nVerifyKind = 0;
-    m_nVerifyPiece = -1;
-    m_nVerifyOffset = m_nVerifyLength = 0;
+    EndPieceCheck();
     std::fill(m_pPieceStates.begin(), m_pPieceStates.end(), pieceUnknown);
     m_nVerifiedCount = m_nReceivedCount = m_nPartialCount = 0;
     ++m_nVerifyCookie;
@@ -114,8 +112,13 @@ BOOL CDownloadWithTiger::ReadPieceData(int chunks) {
         const auto length = static_cast<DWORD>(std::min<QWORD>(m_nVerifyLength, chunk));
         DWORD read = length;
         if (m_pFile) {
-            if (!m_pFile->Read(m_nVerifyOffset, buffer, length))
+            // Bytes of the piece went missing again (a write found lost): the
+            // check starts over once the piece is whole, so that it neither
+            // waits for them nor holds up the other pieces meanwhile.
+            if (!m_pFile->Read(m_nVerifyOffset, buffer, length)) {
+                EndPieceCheck();
                 return FALSE;
+            }
         } else {
             try {
                 file.Seek(static_cast<LONGLONG>(m_nVerifyOffset), CFile::begin);
@@ -156,8 +159,12 @@ void CDownloadWithTiger::FinishPieceCheck() {
         }
     }
     ++m_nVerifyCookie;
+    EndPieceCheck();
+    MarkModified();
+}
+
+void CDownloadWithTiger::EndPieceCheck() {
     m_nVerifyKind = 0;
     m_nVerifyPiece = -1;
     m_nVerifyOffset = m_nVerifyLength = 0;
-    MarkModified();
 }

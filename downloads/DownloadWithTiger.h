@@ -45,9 +45,11 @@ private:
     LONG FindPieceWithoutFile() const;
     void StartPieceCheck(DWORD piece);
     // Feeds up to `chunks` reads of the piece to the hasher; FALSE when the
-    // bytes could not be read, so that the step ends and the next one retries.
+    // bytes could not be read, which ends the step.
     BOOL ReadPieceData(int chunks);
     void FinishPieceCheck();
+    // No piece is under check any more.
+    void EndPieceCheck();
     QWORD PieceOffset(DWORD piece) const { return static_cast<QWORD>(piece) * m_nPieceSize; }
     QWORD PieceLength(DWORD piece) const;
 };

@@ -207,3 +207,30 @@ TEST_F(PieceVerificationTest, ChecksAreSpreadOverStepsWhileBytesAreMissingAndTak
     EXPECT_TRUE(download->IsMoving());
     WaitForTask(download);
 }
+
+TEST_F(PieceVerificationTest, APieceThatLosesBytesDuringItsCheckIsCheckedAfreshOnceWholeAgain) {
+    constexpr long long kLarge = 4 * CDownload::kVerifyChunk;
+    const Bytes content = Content(static_cast<size_t>(2 * kLarge));
+    CDownload* download =
+        AddTorrent({static_cast<long long>(content.size())}, kLarge, PieceHashes(content, kLarge));
+    download->StartTrying();
+    download->RunStep();
+    ASSERT_TRUE(download->WriteReceivedData(0, content.data(), static_cast<QWORD>(kLarge)));
+    download->RunStep();
+    ASSERT_EQ(download->m_nVerifyPiece, 0);
+
+    // Its last bytes are missing again: the check is given up, the piece
+    // keeps its state, and nothing else is stuck behind it.
+    download->m_pFile->Invalidate(kLarge - 10, 10);
+    download->RunStep();
+    EXPECT_EQ(download->m_nVerifyPiece, -1);
+    EXPECT_EQ(download->m_pPieceStates[0], CDownload::pieceUnknown);
+    download->RunStep();
+    EXPECT_EQ(download->m_nVerifyPiece, -1);
+
+    // Whole again, it is read from its start and passes.
+    ASSERT_TRUE(download->WriteReceivedData(kLarge - 10, content.data() + kLarge - 10, 10));
+    for (int step = 0; step < 2; ++step)
+        download->RunStep();
+    EXPECT_EQ(download->m_pPieceStates[0], CDownload::pieceVerified);
+}
