@@ -1,6 +1,7 @@
 // A torrent's pieces read back, hashed and marked verified or emptied again,
 // and the download finishing once every piece passed.
-#include "downloads/DownloadTask.h"
+#include "bittorrent/BTPacket.h"
+#include "platform/core/thread.h"
 #include "platform/core/time.h"
 #include "tests/downloads/download_fixture.h"
 
@@ -69,13 +70,14 @@ TEST_F(PieceVerificationTest, EachPieceIsVerifiedOrEmptiedAgainByItsHash) {
     struct Case {
         int wrong;
         std::vector<BYTE> states;
+        BYTE bitfield; // what peers are told we have
     };
     const BYTE ok = CDownload::pieceVerified, bad = CDownload::pieceFailed;
     const Case cases[] = {
-        {-1, {ok, ok, ok}},
-        {0, {bad, ok, ok}},
-        {1, {ok, bad, ok}},
-        {2, {ok, ok, bad}}, // the short last piece
+        {-1, {ok, ok, ok}, 0xE0},
+        {0, {bad, ok, ok}, 0x60},
+        {1, {ok, bad, ok}, 0xA0},
+        {2, {ok, ok, bad}, 0xC0}, // the short last piece
     };
     const Bytes content = Content(kSize);
     for (const Case& c : cases) {
@@ -93,9 +95,15 @@ TEST_F(PieceVerificationTest, EachPieceIsVerifiedOrEmptiedAgainByItsHash) {
             AddPeer(download, 2, static_cast<QWORD>(c.wrong) * kPiece + 5, 1);
         // The last piece comes first only once the file is complete: every
         // piece is checked although nothing is missing any more.
+        EXPECT_EQ(download->CreateBitfieldPacket(), nullptr); // nothing verified yet
         RunChecks(download);
 
         EXPECT_EQ(download->m_pPieceStates, c.states);
+        CBTPacket* bitfield = download->CreateBitfieldPacket();
+        ASSERT_NE(bitfield, nullptr);
+        EXPECT_EQ(bitfield->m_nLength, 1u);
+        EXPECT_EQ(bitfield->m_pBuffer[0], c.bitfield);
+        bitfield->Release();
         const DWORD failed = c.wrong >= 0 ? 1 : 0;
         EXPECT_EQ(download->m_nVerifiedCount, 3 - failed);
         EXPECT_EQ(download->m_nReceivedCount + download->m_nPartialCount, 0u);
