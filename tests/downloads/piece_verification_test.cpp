@@ -10,7 +10,8 @@ using namespace downloadtest;
 namespace {
 
 constexpr long long kPiece = 16384;
-constexpr size_t kSize = 40000; // two whole pieces and a short one of 7,232 bytes
+constexpr size_t kSize = 40000;                           // two whole pieces and a short one of 7,232 bytes
+constexpr long long kLarge = 4 * CDownload::kVerifyChunk; // a piece of four reads
 
 Bytes Content(size_t size) {
     Bytes bytes(size);
@@ -28,6 +29,16 @@ protected:
         if (wrong >= 0)
             hashes[static_cast<size_t>(wrong) * 20] ^= 1;
         return AddTorrent({static_cast<long long>(content.size())}, kPiece, hashes);
+    }
+    // A trying torrent of the content in pieces of kLarge, with its data file
+    // open and the first piece written.
+    CDownload* AddLargePieces(const Bytes& content) {
+        CDownload* download =
+            AddTorrent({static_cast<long long>(content.size())}, kLarge, PieceHashes(content, kLarge));
+        download->StartTrying();
+        download->RunStep();
+        EXPECT_TRUE(download->WriteReceivedData(0, content.data(), static_cast<QWORD>(kLarge)));
+        return download;
     }
     // A peer that delivered the given bytes.
     static CDownloadSource* AddPeer(CDownload* download, BYTE id, QWORD offset, QWORD length) {
@@ -189,13 +200,8 @@ TEST_F(PieceVerificationTest, ASeedChecksItsFileOnceAndLeavesAFailedPieceAlone) 
 
 TEST_F(PieceVerificationTest, ChecksAreSpreadOverStepsWhileBytesAreMissingAndTakeAPieceAStepOnceNoneAre) {
     // Pieces of four reads, and a last one of two.
-    constexpr long long kLarge = 4 * CDownload::kVerifyChunk;
     const Bytes content = Content(static_cast<size_t>(2 * kLarge + kLarge / 2));
-    CDownload* download =
-        AddTorrent({static_cast<long long>(content.size())}, kLarge, PieceHashes(content, kLarge));
-    download->StartTrying();
-    download->RunStep();
-    ASSERT_TRUE(download->WriteReceivedData(0, content.data(), static_cast<QWORD>(kLarge)));
+    CDownload* download = AddLargePieces(content);
 
     // While the rest is missing, two reads a step: the first piece takes two steps.
     download->RunStep();
@@ -217,13 +223,8 @@ TEST_F(PieceVerificationTest, ChecksAreSpreadOverStepsWhileBytesAreMissingAndTak
 }
 
 TEST_F(PieceVerificationTest, APieceThatLosesBytesDuringItsCheckIsCheckedAfreshOnceWholeAgain) {
-    constexpr long long kLarge = 4 * CDownload::kVerifyChunk;
     const Bytes content = Content(static_cast<size_t>(2 * kLarge));
-    CDownload* download =
-        AddTorrent({static_cast<long long>(content.size())}, kLarge, PieceHashes(content, kLarge));
-    download->StartTrying();
-    download->RunStep();
-    ASSERT_TRUE(download->WriteReceivedData(0, content.data(), static_cast<QWORD>(kLarge)));
+    CDownload* download = AddLargePieces(content);
     download->RunStep();
     ASSERT_EQ(download->m_nVerifyPiece, 0);
 
