@@ -79,6 +79,9 @@ private:
     BOOL ReadPackets();
     // FALSE when the handler closed the connection.
     BOOL OnPacket(CBTPacket* packet);
+    // A change of either side's choke or interest: the torrent's choking
+    // round runs again (when its last one is not too recent). TRUE.
+    BOOL RunChoking();
     void OnExtendedHandshake(CBTPacket* packet);
     BOOL OnSourceRequest(CBTPacket* packet);
     // Names the peer's client from its peer id.

@@ -57,13 +57,13 @@ BOOL CBTClient::ReadPackets() {
 BOOL CBTClient::OnPacket(CBTPacket* packet) {
     switch (packet->m_nType) {
     case CBTPacket::BT_CHOKE:
-        return !m_pDownloadTransfer || m_pDownloadTransfer->OnChoke(packet);
+        return (!m_pDownloadTransfer || m_pDownloadTransfer->OnChoke(packet)) && RunChoking();
     case CBTPacket::BT_UNCHOKE:
-        return !m_pDownloadTransfer || m_pDownloadTransfer->OnUnchoke(packet);
+        return (!m_pDownloadTransfer || m_pDownloadTransfer->OnUnchoke(packet)) && RunChoking();
     case CBTPacket::BT_INTERESTED:
-        return m_pUploadTransfer->OnInterested(packet);
+        return m_pUploadTransfer->OnInterested(packet) && RunChoking();
     case CBTPacket::BT_NOT_INTERESTED:
-        return m_pUploadTransfer->OnNotInterested(packet);
+        return m_pUploadTransfer->OnNotInterested(packet) && RunChoking();
     case CBTPacket::BT_HAVE:
         return !m_pDownloadTransfer || m_pDownloadTransfer->OnHave(packet);
     case CBTPacket::BT_BITFIELD:
@@ -93,6 +93,12 @@ BOOL CBTClient::OnPacket(CBTPacket* packet) {
     default:
         return TRUE;
     }
+}
+
+BOOL CBTClient::RunChoking() {
+    if (m_pDownload)
+        m_pDownload->RunChoking();
+    return TRUE;
 }
 
 void CBTClient::OnExtendedHandshake(CBTPacket* packet) {

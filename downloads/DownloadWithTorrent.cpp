@@ -47,6 +47,15 @@ void CDownloadWithTorrent::CloseUploads() {
         m_pUploads.front()->Close();
 }
 
+void CDownloadWithTorrent::AddUpload(CUploadTransferBT* upload) {
+    if (std::find(m_pUploads.begin(), m_pUploads.end(), upload) == m_pUploads.end())
+        m_pUploads.push_back(upload);
+}
+
+void CDownloadWithTorrent::RemoveUpload(CUploadTransferBT* upload) {
+    m_pUploads.erase(std::remove(m_pUploads.begin(), m_pUploads.end(), upload), m_pUploads.end());
+}
+
 CDownloadTransferBT* CDownloadWithTorrent::AttachClient(CBTClient* client) {
     if (IsMoving() || IsPaused())
         return nullptr;
@@ -145,21 +154,8 @@ void CDownloadWithTorrent::OnPieceVerified(DWORD piece) {
             static_cast<CDownloadTransferBT*>(transfer)->SendHave(piece);
 }
 
-BOOL CDownloadWithTorrent::RunTorrent(DWORD /*now*/) {
-    if (!m_pTorrent.m_bValid)
-        return TRUE;
-    if (m_bFileError)
-        return FALSE;
-    if (m_pFile && !m_pFile->IsOpen() && !OpenFile())
-        return FALSE;
-    if (IsTaskRunning())
-        return FALSE;
-    // Choking rounds and announces belong to the uploads and the tracker
-    // requests, which take part here once they exist.
-    return TRUE;
-}
-
 void CDownloadWithTorrent::StopTorrent() {
+    SendStoppedAnnounce();
     m_bAnnouncing = FALSE;
     m_bTrackerAnswered = FALSE;
     CloseUploads();

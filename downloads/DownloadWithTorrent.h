@@ -28,9 +28,23 @@ public:
     BOOL SetTorrent(const CBTInfo& torrent);
     // The torrent's part of the download's step; FALSE stops the rest of it.
     BOOL RunTorrent(DWORD now);
-    // Asking the tracker for more peers needs a running announce, which the
-    // tracker requests make; there is none yet.
-    virtual BOOL RequestMoreSources() { return FALSE; }
+    // While an announce runs and the file is there, at most every 15 s: an
+    // update announce at once asks for more peers, and the next one waits
+    // "Torrent.DTP" again.
+    virtual BOOL RequestMoreSources();
+    // Makes a new peer id when there is none ("-vB", the four version
+    // numbers as digits and "-" before twelve random bytes with
+    // "Torrent.SPI", else twenty random bytes). FALSE when one existed.
+    BOOL MakePeerId();
+    // Decides who may download from us, at most every 2 s (now 0: the
+    // current tick): an optimistic peer drawn from the interested ones every
+    // "Torrent.RPR" ms, then the fastest interested uploads and the peers we
+    // download from fastest, "Torrent.ULC" in all, are unchoked; the other
+    // interested peers are choked, and peers not interested are unchoked.
+    void RunChoking(DWORD now = 0);
+    // The upload side of a peer connection joins or leaves the list.
+    void AddUpload(CUploadTransferBT* upload);
+    void RemoveUpload(CUploadTransferBT* upload);
     // Closes every upload, and so its peer connection.
     void CloseUploads();
     // The download side for a peer that connected to us and passed the
@@ -41,8 +55,9 @@ public:
     // A BITFIELD of the verified pieces, most significant bit first; null
     // when no piece is verified.
     CBTPacket* CreateBitfieldPacket() const;
-    // Leaves the announcing state and forgets the peer id, so that the next
-    // start makes a new one.
+    // Sends an owed "stopped" announce, leaves the announcing state, closes
+    // the uploads and forgets the peer id, so that the next start makes a new
+    // one.
     void StopTorrent();
     BOOL IsSeeding() const { return m_bSeeding; }
     // A tracker request's outcome: success clears the tracker error; a failure
@@ -82,9 +97,15 @@ public:
     BOOL m_bSeeding = FALSE;
     std::vector<CUploadTransferBT*> m_pUploads; // not owned
     DWORD m_tLastChoke = 0;
+    BOOL m_bChokeRun = FALSE; // a choking round has run
     DWORD m_tLastSourceRequest = 0;
 
 private:
+    // The numbers of wanted peers of a "started" and of an update announce.
+    WORD GetStartedNumWant() const;
+    WORD GetUpdateNumWant() const;
+    // Sends the owed "stopped" announce and leaves the announcing state.
+    void SendStoppedAnnounce();
     void TakePieces();
     void CountPieces();
 };

@@ -1,19 +1,16 @@
 #include "net/UploadTransferBT.h"
 
-#include <algorithm>
-
+#include "app/BrisvaneApp.h"
 #include "bittorrent/BTClient.h"
+#include "bittorrent/BTPacket.h"
 #include "downloads/Download.h"
 
 CUploadTransferBT::CUploadTransferBT(CBTClient* client, CDownload* download)
     : m_pClient(client), m_pDownload(download) {
-    m_pDownload->m_pUploads.push_back(this);
+    m_pDownload->AddUpload(this);
 }
 
-CUploadTransferBT::~CUploadTransferBT() {
-    auto& uploads = m_pDownload->m_pUploads;
-    uploads.erase(std::remove(uploads.begin(), uploads.end(), this), uploads.end());
-}
+CUploadTransferBT::~CUploadTransferBT() { m_pDownload->RemoveUpload(this); }
 
 BOOL CUploadTransferBT::OnInterested(CBTPacket*) {
     m_bInterested = TRUE;
@@ -28,6 +25,23 @@ BOOL CUploadTransferBT::OnNotInterested(CBTPacket*) {
 BOOL CUploadTransferBT::OnRequest(CBTPacket*) { return TRUE; }
 
 BOOL CUploadTransferBT::OnCancel(CBTPacket*) { return TRUE; }
+
+void CUploadTransferBT::SetChoke(BOOL choke) {
+    if (m_bChoked == choke)
+        return;
+    m_bChoked = choke;
+    if (!m_pClient)
+        return;
+    m_pClient->Send(CBTPacket::New(choke ? CBTPacket::BT_CHOKE : CBTPacket::BT_UNCHOKE));
+    theApp.Message(MSG_DEBUG, u"%s upload to %s", choke ? u"Choking" : u"Unchoking", m_pClient->m_sAddress);
+}
+
+DWORD CUploadTransferBT::GetAverageSpeed() const {
+    if (!m_pClient)
+        return 0;
+    m_pClient->UpdateMeters();
+    return m_pClient->m_mOutput.m_nMeasure;
+}
 
 void CUploadTransferBT::Close() {
     if (CBTClient* client = m_pClient) {

@@ -188,10 +188,9 @@ TEST_F(PeerWire, KeepAlivesGoOutAndASilentPeerIsDropped) {
     SetOption(Options.Torrent.LTO, 1500); // dropped after 3 s without input
     CDownload* download = AddSharedTorrent();
     WirePeer peer = OnlinePeer(download);
-    int type = 0;
     std::string payload;
-    ASSERT_TRUE(peer.ReceiveMessage(type, payload));
-    EXPECT_EQ(type, -1);
+    // The choking round may unchoke the peer first.
+    ASSERT_TRUE(peer.WaitForMessage(-1, payload));
     EXPECT_TRUE(peer.WaitClosed());
     EXPECT_TRUE(Eventually([] { return Logged(u"BT Losing connection with 127.0.0.1."); }));
 }
