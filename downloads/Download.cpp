@@ -41,6 +41,9 @@ CDownload::~CDownload() {
     // The task must not outlive its download.
     if (m_pTask)
         m_pTask->Abort();
+    // The tracker is told we leave while the whole download is still there
+    // for its announce.
+    SendStoppedAnnounce();
     DownloadGroups.Unlink(this, TRUE);
 }
 

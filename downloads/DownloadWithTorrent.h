@@ -100,12 +100,15 @@ public:
     BOOL m_bChokeRun = FALSE; // a choking round has run
     DWORD m_tLastSourceRequest = 0;
 
+protected:
+    // Sends the owed "stopped" announce and leaves the announcing state; also
+    // when the whole download goes.
+    void SendStoppedAnnounce();
+
 private:
     // The numbers of wanted peers of a "started" and of an update announce.
     WORD GetStartedNumWant() const;
     WORD GetUpdateNumWant() const;
-    // Sends the owed "stopped" announce and leaves the announcing state.
-    void SendStoppedAnnounce();
     void TakePieces();
     void CountPieces();
 };

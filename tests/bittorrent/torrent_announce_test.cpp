@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/BrisvaneApp.h"
+#include "downloads/Downloads.h"
 #include "tests/bittorrent/tracker_fixture.h"
 #include "tests/net/net_test.h"
 #include "tests/support/host_peer.h"
@@ -186,6 +187,90 @@ TEST_F(TorrentAnnounceTest, TheNetworkGoingOffSendsStoppedAndALateAnswerBringsNo
     EXPECT_TRUE(Run(download, start + 3 * Options.Torrent.DTP));
     ASSERT_TRUE(tracker.WaitFor(3));
     EXPECT_TRUE(Has(tracker.Targets()[2], "event=started")) << tracker.Targets()[2];
+}
+
+TEST_F(TorrentAnnounceTest, TheWantedPeersFollowTheSourcesTheDownloadHas) {
+    SetOption(Options.Downloads.SW, 0);
+    const struct {
+        int sources;
+        const char* started; // empty: no number of wanted peers
+        const char* update;
+    } cases[] = {
+        {0, "numwant=30", ""},
+        {29, "numwant=30", ""},
+        // "Torrent.DLCLIMIT" + 10 sources need no more peers; more than 1.5
+        // times "Torrent.DLCLIMIT" are many, and an update asks for a few.
+        {30, "", ""},
+        {31, "", "numwant=5"},
+    };
+    size_t sent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sources);
+        CDownload* download = AddTrying();
+        for (int i = 0; i < c.sources; ++i) {
+            const BYTE id[20] = {static_cast<BYTE>(i + 1)};
+            IN_ADDR address = {};
+            address.s_addr = inet_addr(("10.0.0." + std::to_string(i + 1)).c_str());
+            CSingleLock lock(&Transfers.m_pSection, TRUE);
+            download->AddPeerSource(id, &address, 6881);
+        }
+        const DWORD now = GetTickCount();
+        EXPECT_TRUE(Run(download, now));
+        ASSERT_TRUE(tracker.WaitFor(++sent));
+        ASSERT_TRUE(Answered(download));
+        ASSERT_TRUE(WaitForRequests());
+        EXPECT_TRUE(Run(download, download->m_tNextAnnounce));
+        ASSERT_TRUE(tracker.WaitFor(++sent));
+        ASSERT_TRUE(WaitForRequests());
+        const std::vector<std::string> targets = tracker.Targets();
+        const std::string& started = targets[sent - 2];
+        const std::string& update = targets[sent - 1];
+        EXPECT_TRUE(Has(started, "event=started")) << started;
+        EXPECT_EQ(Has(started, "numwant="), *c.started != 0) << started;
+        EXPECT_TRUE(Has(started, c.started)) << started;
+        EXPECT_EQ(Has(update, "numwant="), *c.update != 0) << update;
+        EXPECT_TRUE(Has(update, c.update)) << update;
+        CSingleLock lock(&Transfers.m_pSection, TRUE);
+        download->m_bAnnouncing = FALSE; // no "stopped" from this case
+        Downloads.Remove(download);
+    }
+}
+
+TEST_F(TorrentAnnounceTest, MoreSourcesAreAskedForAtOnceButNotTwiceWithinFifteenSeconds) {
+    CDownload* download = AddTrying();
+    {
+        CSingleLock lock(&Transfers.m_pSection, TRUE);
+        // Nothing to ask before an announce runs.
+        download->RequestMoreSources();
+        EXPECT_EQ(CBTTrackerRequest::GetRequestCount(), 0);
+    }
+    EXPECT_TRUE(Run(download, GetTickCount()));
+    ASSERT_TRUE(tracker.WaitFor(1));
+    ASSERT_TRUE(Answered(download));
+    ASSERT_TRUE(WaitForRequests());
+    {
+        CSingleLock lock(&Transfers.m_pSection, TRUE);
+        EXPECT_TRUE(download->RequestMoreSources());
+        // A second request so soon sends nothing.
+        download->RequestMoreSources();
+        EXPECT_EQ(CBTTrackerRequest::GetRequestCount(), 1);
+    }
+    ASSERT_TRUE(tracker.WaitFor(2));
+    const std::string update = tracker.Targets()[1];
+    EXPECT_FALSE(Has(update, "event=")) << update;
+    EXPECT_TRUE(Has(update, "numwant=40")) << update;
+    ASSERT_TRUE(WaitForRequests());
+    EXPECT_EQ(tracker.Targets().size(), 2u);
+}
+
+TEST_F(TorrentAnnounceTest, ADownloadThatGoesWhileAnnouncingSaysStopped) {
+    CDownload* download = AddTrying();
+    EXPECT_TRUE(Run(download, GetTickCount()));
+    ASSERT_TRUE(tracker.WaitFor(1));
+    ASSERT_TRUE(WaitForRequests());
+    Downloads.Remove(download);
+    ASSERT_TRUE(tracker.WaitFor(2));
+    EXPECT_TRUE(Has(tracker.Targets()[1], "event=stopped")) << tracker.Targets()[1];
 }
 
 TEST_F(TorrentAnnounceTest, APeerIdIsMadeOnceInTheFormTheSettingAsks) {
