@@ -9,6 +9,7 @@
 #include "bittorrent/BTClient.h"
 #include "bittorrent/BTPacket.h"
 #include "net/UploadTransferBT.h"
+#include "platform/core/random.h"
 #include "platform/core/time.h"
 #include "tests/bittorrent/peer_wire_fixture.h"
 
@@ -38,7 +39,11 @@ protected:
             upload->m_pClient->m_mOutput.Add(static_cast<DWORD>(i) * 10000, now);
             upload->m_bInterested = i < kPeers - 1;
         }
+        // A tick whose draw falls on one of the three slowest peers, so that
+        // keeping its slot shows: six peers of weight 3 each.
         start = now + 100000000;
+        while (platform::DeviceRandom(start).Next() % 18 >= 9)
+            ++start;
     }
 
     static std::string PeerId(int i) { return "-XX" + std::to_string(1000 + i) + "-choking-peer"; }
@@ -95,7 +100,7 @@ TEST_F(TorrentChoking, TheOptimisticPeerAndTheFastestAreUnchokedAndThePeersAreTo
     int optimistic = -1;
     const std::string first = Unchoked(&optimistic);
     ASSERT_GE(optimistic, 0);
-    ASSERT_LT(optimistic, kPeers - 1); // only an interested peer is drawn
+    ASSERT_LT(optimistic, 3);
     // The drawn peer and the three fastest others, and the peer that wants
     // nothing of us, which may have what it likes.
     EXPECT_EQ(first, With(With(Fastest(3, optimistic), optimistic), kPeers - 1));
