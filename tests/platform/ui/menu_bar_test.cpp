@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fixtures/ui_ids.h"
+#include "menu_recorder.h"
 #include "platform/gui/afx_frame.h"
 #include "platform/gui/afx_menu.h"
 #include "platform/gui/menu.h"
@@ -22,50 +23,16 @@ constexpr UINT ID_GO = 32780;
 constexpr UINT ID_DEEP = 32790;
 constexpr UINT ID_OFF = 32791;
 
-struct Seen {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
-// Records the menu's messages and the commands; "RSS" is disabled through
-// CCmdUI and "Log" checked.
-class BarFrame : public CFrameWnd {
-public:
-    std::vector<Seen> seen;
-
-    afx_msg void OnEnterMenuLoop(BOOL popup) {
-        seen.push_back({WM_ENTERMENULOOP, static_cast<WPARAM>(popup), 0});
-    }
-    afx_msg void OnExitMenuLoop(BOOL popup) {
-        seen.push_back({WM_EXITMENULOOP, static_cast<WPARAM>(popup), 0});
-    }
-    afx_msg void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sys) {
-        CFrameWnd::OnInitMenuPopup(popup, index, sys);
-        seen.push_back({WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup->m_hMenu), index});
-    }
-    afx_msg void OnCommandRange(UINT id) { seen.push_back({WM_COMMAND, id, 0}); }
-    afx_msg void OnUpdateRss(CCmdUI* ui) { ui->Enable(FALSE); }
-    afx_msg void OnUpdateLog(CCmdUI* ui) { ui->SetCheck(1); }
-
-    std::vector<UINT> Messages() const {
-        std::vector<UINT> out;
-        for (const auto& s : seen)
-            out.push_back(s.message);
-        return out;
-    }
-
+// "RSS" is disabled through CCmdUI and "Log" checked.
+class BarFrame : public MenuRecorderFrame {
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(BarFrame, CFrameWnd)
-ON_WM_ENTERMENULOOP()
-ON_WM_EXITMENULOOP()
-ON_WM_INITMENUPOPUP()
+BEGIN_MESSAGE_MAP(BarFrame, MenuRecorderFrame)
 ON_COMMAND_RANGE(ID_EXIT, ID_LEECH, &BarFrame::OnCommandRange)
 ON_COMMAND_RANGE(ID_ABOUT, ID_ABOUT, &BarFrame::OnCommandRange)
-ON_UPDATE_COMMAND_UI(ID_VIEW_RSS, &BarFrame::OnUpdateRss)
-ON_UPDATE_COMMAND_UI(ID_VIEW_LOG, &BarFrame::OnUpdateLog)
+ON_UPDATE_COMMAND_UI(ID_VIEW_RSS, &BarFrame::OnDisable)
+ON_UPDATE_COMMAND_UI(ID_VIEW_LOG, &BarFrame::OnCheck)
 END_MESSAGE_MAP()
 
 class MenuBarTest : public UiTest {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fixtures/ui_ids.h"
+#include "menu_recorder.h"
 #include "platform/gui/afx_frame.h"
 #include "platform/gui/afx_menu.h"
 #include "platform/gui/menu_internal.h"
@@ -16,49 +17,15 @@ using namespace testui;
 
 namespace {
 
-struct Seen {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
-// A frame that records the menu's messages and handles two commands; 101 is
-// shown disabled and 102 checked through CCmdUI.
-class OwnerFrame : public CFrameWnd {
-public:
-    std::vector<Seen> seen;
-
-    afx_msg void OnEnterMenuLoop(BOOL popup) {
-        seen.push_back({WM_ENTERMENULOOP, static_cast<WPARAM>(popup), 0});
-    }
-    afx_msg void OnExitMenuLoop(BOOL popup) {
-        seen.push_back({WM_EXITMENULOOP, static_cast<WPARAM>(popup), 0});
-    }
-    afx_msg void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sys) {
-        CFrameWnd::OnInitMenuPopup(popup, index, sys);
-        seen.push_back({WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup->m_hMenu), index});
-    }
-    afx_msg void OnCommandRange(UINT id) { seen.push_back({WM_COMMAND, id, 0}); }
-    afx_msg void OnUpdateFirst(CCmdUI* ui) { ui->Enable(FALSE); }
-    afx_msg void OnUpdateSecond(CCmdUI* ui) { ui->SetCheck(1); }
-
-    std::vector<UINT> Messages() const {
-        std::vector<UINT> out;
-        for (const auto& s : seen)
-            out.push_back(s.message);
-        return out;
-    }
-
+// Handles two commands; 101 is shown disabled and 102 checked through CCmdUI.
+class OwnerFrame : public MenuRecorderFrame {
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(OwnerFrame, CFrameWnd)
-ON_WM_ENTERMENULOOP()
-ON_WM_EXITMENULOOP()
-ON_WM_INITMENUPOPUP()
+BEGIN_MESSAGE_MAP(OwnerFrame, MenuRecorderFrame)
 ON_COMMAND_RANGE(101, 110, &OwnerFrame::OnCommandRange)
-ON_UPDATE_COMMAND_UI(101, &OwnerFrame::OnUpdateFirst)
-ON_UPDATE_COMMAND_UI(102, &OwnerFrame::OnUpdateSecond)
+ON_UPDATE_COMMAND_UI(101, &OwnerFrame::OnDisable)
+ON_UPDATE_COMMAND_UI(102, &OwnerFrame::OnCheck)
 END_MESSAGE_MAP()
 
 class MenuTest : public UiTest {
